@@ -1,0 +1,73 @@
+include(GoogleTest)
+
+# vexor_library(name [DEPS ...]): a static library of every .cpp in the
+# calling folder (sub-folders excluded), public include root src/.
+function(vexor_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC "${CMAKE_SOURCE_DIR}/src")
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+endfunction()
+
+# vexor_test(name SOURCES... DEPS ...): one GoogleTest binary registered with
+# CTest case by case.
+function(vexor_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  if(NOT ARG_SOURCES)
+    file(GLOB ARG_SOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "VEXOR_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+endfunction()
+
+# vexor_bench(name SOURCES... DEPS ...): a Google Benchmark program under
+# bench/ named vexor-bench-<name>, run by ./vexor bench.
+function(vexor_bench name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  if(NOT ARG_SOURCES)
+    file(GLOB ARG_SOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  endif()
+  add_executable(vexor-bench-${name} ${ARG_SOURCES})
+  set_target_properties(vexor-bench-${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bench")
+  target_link_libraries(vexor-bench-${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
+endfunction()
+
+# vexor_fuzz(name SOURCE file DEPS ...): a libFuzzer target fuzz-<name>, built
+# only with clang in the sanitizer build and run briefly by ./vexor fuzz.
+function(vexor_fuzz name)
+  cmake_parse_arguments(ARG "" "SOURCE" "DEPS" ${ARGN})
+  if(NOT (VEXOR_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang"))
+    return()
+  endif()
+  add_executable(fuzz-${name} ${ARG_SOURCE})
+  set_target_properties(fuzz-${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/fuzz")
+  target_compile_options(fuzz-${name} PRIVATE -fsanitize=fuzzer)
+  target_link_options(fuzz-${name} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(fuzz-${name} PRIVATE ${ARG_DEPS})
+endfunction()
+
+# vexor_flatbuffers(target SCHEMAS...): compiles .fbs files to C++ headers in
+# the build tree (include as "schema/<name>_generated.h") and, with BINARY
+# JSON..., catalogue sources to .bin files.
+function(vexor_flatbuffers target)
+  cmake_parse_arguments(ARG "" "" "SCHEMAS" ${ARGN})
+  set(out_dir "${CMAKE_BINARY_DIR}/generated/schema")
+  set(headers)
+  foreach(fbs ${ARG_SCHEMAS})
+    get_filename_component(base "${fbs}" NAME_WE)
+    set(header "${out_dir}/${base}_generated.h")
+    add_custom_command(OUTPUT "${header}"
+      COMMAND flatbuffers::flatc --cpp --scoped-enums -o "${out_dir}" "${fbs}"
+      DEPENDS "${fbs}" flatbuffers::flatc
+      COMMENT "flatc ${base}.fbs" VERBATIM)
+    list(APPEND headers "${header}")
+  endforeach()
+  add_custom_target(${target}_gen DEPENDS ${headers})
+  add_library(${target} INTERFACE)
+  add_dependencies(${target} ${target}_gen)
+  target_include_directories(${target} SYSTEM INTERFACE "${CMAKE_BINARY_DIR}/generated")
+  target_link_libraries(${target} INTERFACE flatbuffers::flatbuffers)
+endfunction()
