@@ -1,0 +1,52 @@
+#pragma once
+
+#include <flatbuffers/flatbuffers.h>
+
+#include <cstdint>
+#include <string_view>
+
+#include "protocol/GameMessageSink.h"
+
+namespace vexor::protocol {
+
+// Turns game intents into game messages: each builder writes its table with
+// a fresh builder of the message's initial capacity (no file identifier,
+// defaults left out), sends it reliably through the installed sink and logs
+// its analytics key, if any. With no sink installed (no game connection) the
+// message is dropped. InputState and Ack are built by their owners, not here.
+// Main thread only.
+class PacketHelper {
+  public:
+    // The transport installs itself while it exists; null removes it.
+    static void SetSink(GameMessageSink* sink);
+    // Where builders take their memory (null: the heap). Lets tools and tests
+    // pool or count builder allocations; must outlive every send.
+    static void SetAllocator(flatbuffers::Allocator* allocator);
+
+    static void SendJoinMatch(std::string_view roomID);
+    static void SendGameStart();
+    static void SendToggleRoomType();
+    static void SendKickPlayer(int playerId);
+    static void SendEnterVent(std::uint8_t ventIndex);
+    static void SendNavigateToVent(std::uint8_t ventIndex);
+    static void SendExitVent(std::uint8_t ventIndex);
+    static void SendKillPlayer(std::uint8_t playerNumber);
+    static void SendEmergencyMeeting(std::uint8_t playerNumber);
+    static void SendReportDeadbody(std::uint8_t playerNumber);
+    static void SendChatMessage(std::uint8_t playerNumber, std::string_view message);
+    // `vote` is a player number or 255, which goes out as -1 (skip).
+    static void SendVote(std::uint8_t playerNumber, std::uint8_t vote);
+    static void SendStartTask(std::uint8_t taskID);
+    static void SendEndTask(std::uint8_t taskID);
+    static void SendPlayerCustomize(std::uint8_t colorIndex);
+    static void SendPlayerHatPetCustomize(std::uint8_t hatIndex, std::uint8_t petIndex);
+    static void SendSabotage(std::uint8_t sabotageID);
+    static void SendSabotageStartTask(std::uint8_t taskID);
+    static void SendSabotageEndTask(std::uint8_t sabotageId, std::uint8_t taskID);
+    static void SendSensorsAccess();
+    static void SendCameraAccess();
+    static void SendCameraRelease();
+    static void SendSensorsRelease();
+};
+
+}  // namespace vexor::protocol
