@@ -59,6 +59,8 @@ class TestApplication {
     void Run(double seconds, double frameSeconds = 1.0 / 60.0);
 
   private:
+    explicit TestApplication(std::unique_ptr<SteppedClock> clock);
+
     SteppedClock* _clock;
     Application _app;
 };

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/Clock.h"
@@ -88,6 +89,8 @@ class Engine {
     // Destroys, now, every root not marked to survive scene changes. Only
     // for scene switches run from a FrameEnd hook or outside a frame.
     void DestroySceneNodes();
+    // Destroys every node now, survivors included: application shutdown.
+    void DestroyAllNodes();
 
     // Layers by name; "Default" is 0 and "UI" 5. Unknown names give -1.
     void DefineLayer(int layer, std::string name);
@@ -118,9 +121,13 @@ class Engine {
     template <typename Fn>
     void ForEachLive(Fn&& fn);
     void ProcessDestruction();
+    void DestroySubtree(Node& node);
+    void Retire(Behaviour& behaviour);
 
     // Called by nodes and components.
     void Register(Behaviour& behaviour);
+    void Activate(Behaviour& behaviour);
+    void Deactivate(Behaviour& behaviour);
     void QueueDestroy(Node& node);
     void QueueDestroy(Behaviour& behaviour);
     void AdoptRoot(std::unique_ptr<Node> node);
@@ -143,9 +150,10 @@ class Engine {
     std::vector<std::unique_ptr<Node>> _roots;
     std::vector<Behaviour*> _behaviours;  // creation order; null = removed
     std::vector<Behaviour*> _unstarted;
-    std::vector<Node*> _doomedNodes;
-    std::vector<Behaviour*> _doomedBehaviours;
-    std::vector<Hook> _hooks;
+    // Weak tokens guard entries whose object went down with an ancestor.
+    std::vector<std::pair<Node*, std::weak_ptr<const void>>> _doomedNodes;
+    std::vector<std::pair<Behaviour*, std::weak_ptr<const void>>> _doomedBehaviours;
+    std::vector<std::unique_ptr<Hook>> _hooks;
     std::uint64_t _nextHookId = 1;
     std::vector<std::string> _layers;
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace vexor::engine {
@@ -125,6 +126,8 @@ class RoutineRunner {
     void StopOwnedBy(const Object* owner);
     // Ends every routine whose node is no longer active in the hierarchy.
     void StopInactive();
+    // Ends every routine whose owner or node has been destroyed.
+    void StopDead();
     bool IsRunning(RoutineHandle handle) const;
     std::size_t Count() const;
 
@@ -133,9 +136,11 @@ class RoutineRunner {
     void RunEndOfFramePass();
 
   private:
+    void RunPass(bool endOfFrame);
+    template <typename Pred>
+    void StopWhere(Pred&& pred);
     void Resume(RoutineTask& task);
     void Release(RoutineTask& task);
-    void Compact();
     bool Due(const RoutineTask& task, bool endOfFrame, std::uint64_t serialLimit) const;
 
     const Times& _times;

@@ -18,9 +18,9 @@ struct HookHandle;
 // Builds a scene's root nodes through Engine::CreateNode.
 using SceneBuilder = std::function<void(Engine&)>;
 
-// A pending asynchronous load. Progress rises to 0.9 while loading; with
-// activation held back it stays there until AllowActivation(true), then the
-// scene switches at the end of that frame and progress reads 1.
+// A pending asynchronous load. Progress reaches 0.9 at the end of the frame
+// it was asked in; the scene switches at the end of the next frame with
+// activation allowed (the next one at the earliest), then progress reads 1.
 class SceneLoad {
   public:
     const std::string& SceneName() const { return _scene; }
@@ -31,10 +31,11 @@ class SceneLoad {
 
   private:
     friend class SceneManager;
-    explicit SceneLoad(std::string scene, bool allowActivation)
-        : _scene(std::move(scene)), _allowActivation(allowActivation) {}
+    SceneLoad(std::string scene, bool async, bool allowActivation)
+        : _scene(std::move(scene)), _async(async), _allowActivation(allowActivation) {}
 
     std::string _scene;
+    bool _async;
     float _progress = 0;
     bool _allowActivation;
     bool _done = false;

@@ -99,6 +99,7 @@ class Tweens {
     friend class TweenHandle;
 
     TweenHandle Add(const Object* target, double duration, std::unique_ptr<Channel> channel);
+    static bool Live(const Tween& tween);
     Tween* FindActive(std::uint64_t id) const;
     void Finish(Tween& tween);
     void Advance(Tween& tween, double delta);
