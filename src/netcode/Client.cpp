@@ -58,6 +58,9 @@ Client::~Client() {
         autoTicker_.request_stop();
         autoTicker_.join();
     }
+    // The owner is going away: tell the server, but raise no more events.
+    onStateChanged_ = nullptr;
+    onMessage_ = nullptr;
     Disconnect();
 }
 
