@@ -1,0 +1,120 @@
+#include "content/SabotagesCatalog.h"
+
+#include <algorithm>
+#include <set>
+
+#include "content/CatalogFile.h"
+#include "content/Names.h"
+#include "content/TasksCatalog.h"
+
+namespace vexor::content {
+
+namespace {
+
+using Vexor::Config::Sabotage;
+
+template <typename List>
+bool Contains(const List& list, std::string_view name) {
+    return std::find(list.begin(), list.end(), name) != list.end();
+}
+
+// The first problem of one entry, or an empty message.
+std::string CheckEntry(const Sabotage& sabotage, std::string& field) {
+    auto name = Text(sabotage.Name());
+    bool door = Contains(names::kDoorSabotages, name);
+    field = "Name";
+    if (!door && !Contains(names::kCriticalSabotages, name)) {
+        return "\"" + std::string(name) + "\" is not a sabotage the game knows";
+    }
+    field = "Type";
+    if (door != SabotagesCatalog::IsDoor(sabotage)) {
+        return door ? "a door sabotage must have Type 1"
+                    : "a critical sabotage must not have Type 1";
+    }
+    bool countdown = door || name != names::kElectrical;
+    field = "TimeToComplete";
+    if (sabotage.TimeToComplete() < 0 || (countdown && sabotage.TimeToComplete() == 0)) {
+        return "must be positive for a door or a countdown";
+    }
+    field = "TimeToDisable";
+    if (sabotage.TimeToDisable() < 0)
+        return "must not be negative";
+    bool repairable = name == names::kElectrical || name == names::kEnergy;
+    const auto* tasks = sabotage.Tasks();
+    field = "Tasks";
+    if (repairable && (sabotage.NumberOfTasks() <= 0 || tasks == nullptr || tasks->size() == 0)) {
+        return "\"" + std::string(name) + "\" ends only when repaired and needs repair tasks";
+    }
+    if (tasks != nullptr) {
+        std::set<int> seen;
+        for (int id : *tasks) {
+            if (id < 1 || id > TasksCatalog::kMaxTaskId || !seen.insert(id).second) {
+                return "repair task " + std::to_string(id) + " is out of range or listed twice";
+            }
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+ContentResult<SabotagesCatalog> SabotagesCatalog::Load(const std::filesystem::path& file) {
+    auto bytes = ReadCatalogFile(file);
+    if (!bytes)
+        return bytes.error();
+    return FromBytes(std::move(bytes.value()), file.string());
+}
+
+ContentResult<SabotagesCatalog> SabotagesCatalog::FromBytes(std::vector<std::uint8_t> bytes,
+                                                            std::string fileName) {
+    flatbuffers::Verifier verifier(bytes.data(), bytes.size());
+    if (!verifier.VerifyBuffer<Vexor::Config::SabotagesConfig>(nullptr)) {
+        return CatalogError(fileName, "", "not a valid SabotagesConfig buffer");
+    }
+    SabotagesCatalog catalog(std::move(bytes));
+    const auto* sabotages = catalog.Root()->Sabotages();
+    if (sabotages == nullptr || sabotages->size() == 0) {
+        return CatalogError(fileName, "Sabotages", "the catalogue has no sabotages");
+    }
+    std::set<int> ids;
+    std::set<std::string_view> seenNames;
+    for (flatbuffers::uoffset_t i = 0; i < sabotages->size(); ++i) {
+        const Sabotage& sabotage = *sabotages->Get(i);
+        std::string path = "Sabotages[" + std::to_string(i) + "].";
+        if (sabotage.ID() < 1 || sabotage.ID() > kMaxSabotageId ||
+            !ids.insert(sabotage.ID()).second) {
+            return CatalogError(fileName, path + "ID", "IDs are unique, from 1 to 127");
+        }
+        if (!seenNames.insert(Text(sabotage.Name())).second) {
+            return CatalogError(fileName, path + "Name",
+                                "duplicate name \"" + std::string(Text(sabotage.Name())) + "\"");
+        }
+        std::string field;
+        std::string problem = CheckEntry(sabotage, field);
+        if (!problem.empty())
+            return CatalogError(fileName, path + field, problem);
+    }
+    return catalog;
+}
+
+const Vexor::Config::SabotagesConfig* SabotagesCatalog::Root() const {
+    return flatbuffers::GetRoot<Vexor::Config::SabotagesConfig>(_bytes.data());
+}
+
+const Sabotage* SabotagesCatalog::Find(int id) const {
+    for (const Sabotage* sabotage : *Root()->Sabotages()) {
+        if (sabotage->ID() == id)
+            return sabotage;
+    }
+    return nullptr;
+}
+
+const Sabotage* SabotagesCatalog::FindByName(std::string_view name) const {
+    for (const Sabotage* sabotage : *Root()->Sabotages()) {
+        if (Text(sabotage->Name()) == name)
+            return sabotage;
+    }
+    return nullptr;
+}
+
+}  // namespace vexor::content

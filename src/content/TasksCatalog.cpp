@@ -1,0 +1,168 @@
+#include "content/TasksCatalog.h"
+
+#include <algorithm>
+#include <set>
+
+#include "content/CatalogFile.h"
+#include "content/Names.h"
+
+namespace vexor::content {
+
+namespace {
+
+using Vexor::Config::Task;
+
+std::string At(std::string_view list, size_t index) {
+    return std::string(list) + "[" + std::to_string(index) + "]";
+}
+
+bool KnownPanel(std::string_view panel) {
+    return std::find(names::kPanelFiles.begin(), names::kPanelFiles.end(), panel) !=
+           names::kPanelFiles.end();
+}
+
+// Walks the tasks and their steps, keeping the first problem.
+class TaskChecker {
+  public:
+    explicit TaskChecker(std::string file) : _file(std::move(file)) {}
+
+    bool Failed() const { return _failed; }
+    const ContentError& Error() const { return _error; }
+
+    void Fail(std::string path, std::string message) {
+        if (_failed)
+            return;
+        _failed = true;
+        _error = CatalogError(_file, std::move(path), std::move(message));
+    }
+
+    void Common(const Task& task, const std::string& path) {
+        if (Text(task.Name()).empty())
+            return Fail(path + ".Name", "a task needs a name");
+        if (!KnownPanel(Text(task.PanelFile()))) {
+            return Fail(path + ".PanelFile",
+                        "\"" + std::string(Text(task.PanelFile())) + "\" is not a mini-game panel");
+        }
+        int object = task.TaskObjectID();
+        if (object < 1 || object > TasksCatalog::kMaxTaskObjectId) {
+            return Fail(path + ".TaskObjectID",
+                        "must be from 1 to 255, got " + std::to_string(object));
+        }
+        if (!_objects.insert(object).second) {
+            return Fail(path + ".TaskObjectID",
+                        "task object " + std::to_string(object) + " is used twice");
+        }
+    }
+
+    void Top(const Task& task, size_t position) {
+        std::string path = At("Tasks", position);
+        if (task.ID() != static_cast<int>(position) + 1) {
+            return Fail(path + ".ID", "the task at position " + std::to_string(position + 1) +
+                                          " must have ID " + std::to_string(position + 1) +
+                                          ", got " + std::to_string(task.ID()));
+        }
+        Common(task, path);
+        if (TasksCatalog::IsRepair(task))
+            return;
+        const auto* sets = task.SubTaskSets();
+        if (sets == nullptr || sets->size() == 0) {
+            return Fail(path + ".SubTaskSets", "a task the server can assign needs a step set");
+        }
+        for (flatbuffers::uoffset_t s = 0; s < sets->size() && !_failed; ++s) {
+            Set(task, *sets->Get(s), path + "." + At("SubTaskSets", s));
+        }
+    }
+
+    void Set(const Task& task, const Vexor::Config::SubTaskSet& set, const std::string& path) {
+        const auto* steps = set.SubTasks();
+        size_t count = steps == nullptr ? 0 : steps->size();
+        if (TasksCatalog::IsMultiStep(task) && count == 0) {
+            return Fail(path + ".SubTasks", "a multi-step task needs steps in every set");
+        }
+        if (!TasksCatalog::IsMultiStep(task) && count > 0) {
+            return Fail(path + ".SubTasks", "a single-step task has no steps");
+        }
+        for (flatbuffers::uoffset_t k = 0; k < count && !_failed; ++k) {
+            Common(*steps->Get(k), path + "." + At("SubTasks", k));
+        }
+    }
+
+  private:
+    std::string _file;
+    bool _failed = false;
+    ContentError _error;
+    std::set<int> _objects;
+};
+
+}  // namespace
+
+ContentResult<TasksCatalog> TasksCatalog::Load(const std::filesystem::path& file) {
+    auto bytes = ReadCatalogFile(file);
+    if (!bytes)
+        return bytes.error();
+    return FromBytes(std::move(bytes.value()), file.string());
+}
+
+ContentResult<TasksCatalog> TasksCatalog::FromBytes(std::vector<std::uint8_t> bytes,
+                                                    std::string fileName) {
+    flatbuffers::Verifier verifier(bytes.data(), bytes.size());
+    if (!verifier.VerifyBuffer<Vexor::Config::TasksConfig>(nullptr)) {
+        return CatalogError(fileName, "", "not a valid TasksConfig buffer");
+    }
+    TasksCatalog catalog(std::move(bytes));
+    const auto* tasks = catalog.Root()->Tasks();
+    if (tasks == nullptr || tasks->size() == 0)
+        return CatalogError(fileName, "Tasks", "the catalogue has no tasks");
+    if (tasks->size() > kMaxTaskId) {
+        return CatalogError(fileName, "Tasks",
+                            "at most " + std::to_string(kMaxTaskId) + " tasks fit in a message");
+    }
+    TaskChecker checker(fileName);
+    for (flatbuffers::uoffset_t i = 0; i < tasks->size() && !checker.Failed(); ++i) {
+        checker.Top(*tasks->Get(i), i);
+    }
+    if (checker.Failed())
+        return checker.Error();
+    return catalog;
+}
+
+const Vexor::Config::TasksConfig* TasksCatalog::Root() const {
+    return flatbuffers::GetRoot<Vexor::Config::TasksConfig>(_bytes.data());
+}
+
+int TasksCatalog::Count() const {
+    return static_cast<int>(Root()->Tasks()->size());
+}
+
+const Task* TasksCatalog::Find(int id) const {
+    if (id < 1 || id > Count())
+        return nullptr;
+    return Root()->Tasks()->Get(static_cast<flatbuffers::uoffset_t>(id - 1));
+}
+
+std::vector<int> TasksCatalog::TaskObjectIds() const {
+    std::vector<int> ids;
+    for (const Task* task : *Root()->Tasks()) {
+        ids.push_back(task->TaskObjectID());
+        if (task->SubTaskSets() == nullptr)
+            continue;
+        for (const auto* set : *task->SubTaskSets()) {
+            if (set->SubTasks() == nullptr)
+                continue;
+            for (const Task* step : *set->SubTasks())
+                ids.push_back(step->TaskObjectID());
+        }
+    }
+    return ids;
+}
+
+bool TasksCatalog::IsMultiStep(const Task& task) {
+    auto type = Text(task.Type());
+    return type == names::kTaskTypeLong || type == names::kTaskTypeCommon;
+}
+
+bool TasksCatalog::IsRepair(const Task& task) {
+    return Text(task.Type()) == names::kTaskTypeSabotage;
+}
+
+}  // namespace vexor::content
