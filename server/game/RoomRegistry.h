@@ -1,0 +1,53 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "server/game/Room.h"
+
+namespace vexor::server::game {
+
+// The rooms of one game server. Each room gets its own movement model (its
+// own walls and doors).
+class RoomRegistry {
+  public:
+    using MovementFactory = std::function<std::unique_ptr<Movement>()>;
+
+    RoomRegistry(const Catalogue& catalogue, const StationLayout& layout, MovementFactory movement);
+
+    // False when a room with that id exists already.
+    bool Create(RoomOptions options, double now);
+    Room* Find(std::string_view id);
+    const Room* Find(std::string_view id) const;
+    std::size_t Count() const { return _rooms.size(); }
+
+    struct JoinResult {
+        Room* room = nullptr;  // set on success
+        uint8_t number = 0;
+        out::JoinMatchAck refusal;  // the answer when `room` is not set
+    };
+    // A join request for `requestedRoom` from a client whose connect token
+    // names `assignedRoom`.
+    JoinResult Join(std::string_view assignedRoom, std::string_view requestedRoom,
+                    const std::string& userId, const std::string& name);
+
+    // Advances every room; closed rooms are removed after `onClosed` saw them.
+    void Update(double now, const std::function<void(Room&)>& onClosed);
+    void ForEach(const std::function<void(Room&)>& visit);
+
+  private:
+    struct Entry {
+        std::unique_ptr<Movement> movement;
+        std::unique_ptr<Room> room;
+    };
+
+    const Catalogue& _catalogue;
+    const StationLayout& _layout;
+    MovementFactory _movement;
+    std::map<std::string, Entry, std::less<>> _rooms;
+};
+
+}  // namespace vexor::server::game
