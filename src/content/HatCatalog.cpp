@@ -28,6 +28,7 @@ std::pair<std::string_view, const HatList*> List(const Vexor::Config::HatConfig&
 }
 
 constexpr int kListCount = 5;
+constexpr size_t kMaxHats = 255;
 
 }  // namespace
 
