@@ -55,6 +55,9 @@ ContentResult<HatCatalog> HatCatalog::FromBytes(std::vector<std::uint8_t> bytes,
             return CatalogError(fileName, path, "the list of hat placements is empty");
         if (which == 0)
             count = list->size();
+        if (count > kMaxHats) {
+            return CatalogError(fileName, path, "hat numbers travel as bytes: at most 255 hats");
+        }
         if (list->size() != count) {
             return CatalogError(fileName, path,
                                 "holds " + std::to_string(list->size()) +
