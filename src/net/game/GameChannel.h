@@ -54,6 +54,7 @@ class GameChannel {
     void Reset();
 
     std::size_t OutstandingReliable() const { return _sendBuffer.Outstanding(); }
+    bool NextReliableSlotFree() const { return _sendBuffer.NextSlotFree(); }
     std::uint32_t AckBits() const { return _sendBuffer.AckBits(); }
     const TransportCounters& Counters() const { return _counters; }
 

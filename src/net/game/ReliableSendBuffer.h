@@ -37,6 +37,12 @@ class ReliableSendBuffer {
     std::uint32_t AckBits() const { return _ackBits; }
     Sequence NextSequence() const { return _next; }
     std::size_t Outstanding() const;
+    // The next message's slot holds nothing unacknowledged, so sending now
+    // abandons nothing (a sender may pace itself on this).
+    bool NextSlotFree() const {
+        const std::size_t slot = Slots::IndexOf(_next);
+        return !_slots.Occupied(slot) || IsAcked(slot);
+    }
 
     // Visits (sequence, message) of every unacknowledged message numbered up
     // to `newest`, newest first.
