@@ -7,17 +7,21 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/BoundMethod.h"
 #include "core/EventData.h"
-#include "core/EventListener.h"
+#include "core/Singleton.h"
 
 namespace vexor::core {
+
+// A listener of the bus: a receiver's method taking the payload or nothing.
+using EventListener = BoundMethod<const EventDataPtr&>;
 
 // The in-process publish/subscribe bus, keyed by short event names. Main
 // thread only; other threads post to MainThreadQueue and dispatch from there.
 // Dispatch is synchronous and re-entrant: a listener may dispatch, and that
 // dispatch completes before the next listener runs. Listeners added or removed
 // during a dispatch of an event take effect from its next dispatch.
-class EventManager {
+class EventManager : public Singleton<EventManager> {
   public:
     // Registering the same listener twice makes it run twice per dispatch.
     void Listen(std::string_view eventName, const EventListener& listener);
