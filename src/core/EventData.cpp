@@ -6,13 +6,6 @@ namespace vexor::core {
 
 EventSensorTriggeredData::EventSensorTriggeredData(std::uint8_t id, EntityType type,
                                                    engine::Node* gameObject)
-    : id(id),
-      type(type),
-      _gameObject(gameObject),
-      _gameObjectAlive(gameObject ? gameObject->AliveToken() : std::weak_ptr<const void>{}) {}
-
-engine::Node* EventSensorTriggeredData::gameObject() const {
-    return _gameObjectAlive.expired() ? nullptr : _gameObject;
-}
+    : id(id), type(type), _gameObject(gameObject) {}
 
 }  // namespace vexor::core

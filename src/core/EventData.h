@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/EntityType.h"
+#include "engine/Ref.h"
 
 namespace vexor::engine {
 class Node;
@@ -122,14 +123,13 @@ class EventPlayerDisconnectData : public EventData {
 class EventSensorTriggeredData : public EventData {
   public:
     EventSensorTriggeredData(std::uint8_t id, EntityType type, engine::Node* gameObject);
-    engine::Node* gameObject() const;
+    engine::Node* gameObject() const { return _gameObject.Get(); }
 
     std::uint8_t id;
     EntityType type;
 
   private:
-    engine::Node* _gameObject;
-    std::weak_ptr<const void> _gameObjectAlive;
+    engine::Ref<engine::Node> _gameObject;
 };
 
 class EventPlayerCustomizedData : public EventData {
