@@ -601,7 +601,7 @@ void PhysicsWorld::SetTriggerListener(TriggerListener listener) {
     _impl->listener = std::move(listener);
 }
 
-void PhysicsWorld::Step(float dt) {
+void PhysicsWorld::Step(float dt, const std::function<void()>& afterMove) {
     if (_impl->stepping || _impl->callbackDepth > 0) {
         Log::Error("physics", "Step called from a trigger callback; ignored");
         return;
@@ -610,7 +610,16 @@ void PhysicsWorld::Step(float dt) {
         return;
     _impl->stepping = true;
     _impl->world.Step(dt, _impl->settings.velocityIterations, _impl->settings.positionIterations);
+    // Box2D updates contacts before it moves the bodies; an empty step brings
+    // them up to the positions just reached, so the events describe where the
+    // bodies are now rather than where they were.
+    _impl->world.Step(0, _impl->settings.velocityIterations, _impl->settings.positionIterations);
     _impl->stepping = false;
+    if (afterMove) {
+        ++_impl->callbackDepth;
+        afterMove();
+        --_impl->callbackDepth;
+    }
     _impl->DeliverPending();
 }
 

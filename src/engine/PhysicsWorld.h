@@ -49,23 +49,27 @@ struct BoxShape {
     Vec2 size;
     Vec2 offset;
     float angleDegrees;
+    friend bool operator==(const BoxShape&, const BoxShape&) = default;
 };
 
 struct CircleShape {
     CircleShape(float radius_ = 0.5f, Vec2 offset_ = {}) : radius(radius_), offset(offset_) {}
     float radius;
     Vec2 offset;
+    friend bool operator==(const CircleShape&, const CircleShape&) = default;
 };
 
 // Convex, 3 to 8 points; the order does not matter.
 struct PolygonShape {
     std::vector<Vec2> points;
+    friend bool operator==(const PolygonShape&, const PolygonShape&) = default;
 };
 
 // A line through the points (closed when `loop`) that blocks from both sides.
 struct EdgeChainShape {
     std::vector<Vec2> points;
     bool loop = false;
+    friend bool operator==(const EdgeChainShape&, const EdgeChainShape&) = default;
 };
 
 using ColliderShape = std::variant<BoxShape, CircleShape, PolygonShape, EdgeChainShape>;
@@ -149,8 +153,10 @@ class PhysicsWorld {
     // freely, except for stepping it.
     void SetTriggerListener(TriggerListener listener);
 
-    // Advances the world by dt seconds (ignored unless finite and positive).
-    void Step(float dt);
+    // Advances the world by dt seconds (ignored unless finite and positive);
+    // `afterMove` runs once the bodies have moved, before the step's trigger
+    // events are delivered.
+    void Step(float dt, const std::function<void()>& afterMove = {});
 
   private:
     struct Impl;
