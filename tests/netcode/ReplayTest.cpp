@@ -217,6 +217,65 @@ TEST_F(RelayTest, GlobalPacketsStartAtTheTopHalfOnEveryStart) {
     EXPECT_EQ(SequenceOf(*challenge), uint64_t(1) << 63);
 }
 
+std::vector<PacketType> TypesOf(const std::vector<Datagram>& log) {
+    std::vector<PacketType> types;
+    for (const Datagram& d : log)
+        types.push_back(PacketType(d[0] & 0x0f));
+    return types;
+}
+
+TEST_F(RelayTest, PayloadsToAnUnconfirmedClientFollowAKeepAlive) {
+    int slot = -1;
+    server->SetClientConnectedHandler([&](int index) { slot = index; });
+    auto& entry = clients.emplace_back(std::make_unique<Entry>());
+    entry->recorder.Attach(entry->client);
+    ASSERT_TRUE(entry->client.Connect(Token(Params(42, {relay->ClientFacing()})), false, time));
+    ASSERT_TRUE(StepRelayedUntil([&] { return slot >= 0; }));
+    relay->Pump();
+    relay->toClient.clear();
+
+    server->SendPayload(slot, Bytes("one"));
+    server->SendPayload(slot, Bytes("two"));
+    relay->Pump();
+    using T = PacketType;
+    EXPECT_THAT(TypesOf(relay->toClient),
+                ::testing::ElementsAre(T::KeepAlive, T::Payload, T::KeepAlive, T::Payload));
+
+    // Once the client has spoken in the connection, payloads go alone.
+    ASSERT_TRUE(StepRelayedUntil([&] { return clients.front()->recorder.messages.size() == 2; }));
+    StepRelayed();
+    StepRelayed();
+    relay->toClient.clear();
+    server->SendPayload(slot, Bytes("three"));
+    relay->Pump();
+    EXPECT_THAT(TypesOf(relay->toClient), ::testing::ElementsAre(T::Payload));
+}
+
+TEST_F(RelayTest, ResponseAfterTheMappingTimedOutIsIgnored) {
+    auto& entry = clients.emplace_back(std::make_unique<Entry>());
+    ASSERT_TRUE(entry->client.Connect(Token(Params(42, {relay->ClientFacing()})), false, time));
+    relay->forward = false;
+    StepRelayed();  // the request is held back
+    ASSERT_FALSE(relay->toServer.empty());
+    relay->InjectToServer(relay->toServer.front());
+    server->Update(time);  // challenge goes out, held too
+    relay->Pump();
+    ASSERT_NE(Relay::Find(relay->toClient, PacketType::ConnectionChallenge), nullptr);
+    relay->InjectToClient(*Relay::Find(relay->toClient, PacketType::ConnectionChallenge));
+    entry->client.Tick(time);
+    relay->Pump();
+    const Datagram* response = Relay::Find(relay->toServer, PacketType::ConnectionResponse);
+    ASSERT_NE(response, nullptr);
+    Datagram late = *response;
+
+    for (int i = 0; i < 25; ++i)
+        server->Update(time += kStep);  // past the 1 s timeout
+    relay->InjectToServer(late);
+    server->Update(time);
+    EXPECT_EQ(server->ConnectedClientCount(), 0);
+    EXPECT_EQ(server->GetCounters().Dropped(DropReason::UnknownSender), 1u);
+}
+
 TEST_F(RelayTest, NoAnswerIsLargerThanWhatItAnswers) {
     Connect();
     size_t smallestResponse = SIZE_MAX;
