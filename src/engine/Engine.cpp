@@ -101,10 +101,11 @@ void Engine::RunFixedSteps() {
         _inFixedStep = false;
         ++steps;
     }
-    // After a stall, drop what the cap left over instead of spiralling.
-    if (_accumulator >= kFixedDeltaTime) {
-        _fixedTime += _accumulator - std::fmod(_accumulator, kFixedDeltaTime);
-        _accumulator = std::fmod(_accumulator, kFixedDeltaTime);
+    // After a stall, drop the backlog instead of spiralling; fixed time and
+    // frame time stay level (fixed time + accumulator = time).
+    if (_accumulator + kStepTolerance >= kFixedDeltaTime) {
+        _fixedTime = _time;
+        _accumulator = 0;
     }
     _accumulator = std::max(_accumulator, 0.0);
 }
@@ -275,9 +276,10 @@ void Engine::ProcessDestruction() {
     // Callbacks may destroy more; run until nothing is left.
     while (!_doomedBehaviours.empty() || !_doomedNodes.empty()) {
         auto behaviours = std::exchange(_doomedBehaviours, {});
-        for (auto& [behaviour, alive] : behaviours) {
+        for (auto& [doomed, alive] : behaviours) {
             if (alive.expired())
                 continue;
+            Behaviour* behaviour = doomed;
             Retire(*behaviour);
             auto& owned = behaviour->_node->_components;
             std::erase_if(owned, [&](const auto& c) { return c.get() == behaviour; });
