@@ -21,6 +21,8 @@ std::string Format(Vec2 p) {
     return out.str();
 }
 
+constexpr float kMinEdge = 0.05f;
+
 class Validator {
   public:
     Validator(const StationMap& map, ProblemLog& log) : _map(map), _log(log) {
@@ -102,9 +104,21 @@ class Validator {
         Unique(_map.wallGroups, "/wallGroups", "name", [](const WallGroup& g) { return g.name; });
         const auto& groups = _map.wallGroups;
         for (size_t i = 0; i < groups.size(); ++i) {
+            const auto& boundary = groups[i].boundary;
+            for (size_t p = 1; p < boundary.size(); ++p) {
+                // Shorter edges than this are refused by the physics world.
+                if (DistanceSquared(boundary[p - 1], boundary[p]) < kMinEdge * kMinEdge) {
+                    return Fail(Index(Index("/wallGroups", i) + "/boundary", p),
+                                "too close to the point before it");
+                }
+            }
+            if (boundary.size() < 2) {
+                return Fail(Index("/wallGroups", i) + "/boundary",
+                            "a boundary needs two points or more");
+            }
+        }
+        for (size_t i = 0; i < groups.size(); ++i) {
             std::string path = Index("/wallGroups", i);
-            if (groups[i].boundary.size() < 2)
-                return Fail(path + "/boundary", "a boundary needs two points or more");
             Vec2 previousEnd = groups[(i + groups.size() - 1) % groups.size()].boundary.back();
             if (!(groups[i].boundary.front() == previousEnd)) {
                 return Fail(path + "/boundary", "must start at " + Format(previousEnd) +

@@ -13,6 +13,8 @@ namespace vexor::content {
 namespace {
 
 constexpr int kFormatVersion = 1;
+// Smaller boxes than this are lost in the physics world's tolerances.
+constexpr float kMinColliderSide = 0.05f;
 
 Box ReadBox(const JsonCursor& node) {
     Box box{node.Field("center").Point(), node.Field("size").Point()};
@@ -62,8 +64,8 @@ Interactable ReadInteractable(const JsonCursor& node) {
 AvatarShape ReadAvatar(const JsonCursor& node) {
     AvatarShape avatar{node.Field("colliderSize").Point(), node.Field("colliderOffset").Point(),
                        node.Field("sensorRadius").Float()};
-    if (avatar.colliderSize.x <= 0 || avatar.colliderSize.y <= 0) {
-        node.Field("colliderSize").Fail("a size must be positive");
+    if (avatar.colliderSize.x < kMinColliderSide || avatar.colliderSize.y < kMinColliderSide) {
+        node.Field("colliderSize").Fail("an avatar collider needs sides of 0.05 or more");
     }
     if (avatar.sensorRadius <= 0)
         node.Field("sensorRadius").Fail("a radius must be positive");

@@ -104,6 +104,18 @@ const BrokenMap kBrokenMaps[] = {
          m["wallGroups"][1]["boundary"][0] = {-11, 26};
      },
      "/wallGroups/1/boundary", "where the previous group's boundary ends"},
+    {"EmptyBoundary", [](json& m) { m["wallGroups"][3]["boundary"] = json::array(); },
+     "/wallGroups/3/boundary", "two points or more"},
+    {"BoundaryEdgeTooShort",
+     [](json& m) {
+         m["wallGroups"][1]["boundary"].push_back({12, 26.01});
+     },
+     "/wallGroups/1/boundary/2", "too close"},
+    {"TinyAvatar",
+     [](json& m) {
+         m["avatar"]["colliderSize"] = {0.7, 0.001};
+     },
+     "/avatar/colliderSize", "sides of 0.05 or more"},
     {"BoundaryCutsThroughARoom",
      [](json& m) {
          // Pull the north edge down through the rooms: still closed, now cutting them off.
