@@ -1,0 +1,150 @@
+#include "engine/AudioNullBackend.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "engine/Application.h"
+#include "engine/Log.h"
+
+namespace vexor::engine {
+namespace {
+
+double FrameLoopTime() {
+    Application* app = Application::Current();
+    return app ? app->GetEngine().RealTime() : 0;
+}
+
+struct Voice {
+    float length = 0;
+    double time = 0;
+};
+
+class NullChannel final : public AudioChannel {
+  public:
+    using Lengths = std::map<std::string, float, std::less<>>;
+    NullChannel(std::shared_ptr<const void> keepAlive, const std::function<double()>& now,
+                const Lengths& lengths)
+        : _keepAlive(std::move(keepAlive)), _now(now), _lengths(lengths), _last(now()) {}
+
+    bool Play() override {
+        CatchUp();
+        std::optional<float> length = Length(Clip());
+        if (!length)
+            return false;
+        _main = Voice{*length, 0};
+        _paused = false;
+        return true;
+    }
+
+    bool PlayOneShot(std::string_view clip, float) override {
+        CatchUp();
+        std::optional<float> length = Length(clip);
+        if (!length)
+            return false;
+        _oneShots.push_back({*length, 0});
+        return true;
+    }
+
+    void Pause() override {
+        CatchUp();
+        _paused = true;
+    }
+
+    void Resume() override {
+        CatchUp();
+        _paused = false;
+    }
+
+    void Stop() override {
+        CatchUp();
+        _main.reset();
+        _oneShots.clear();
+        _paused = false;
+    }
+
+    bool IsPlaying() const override {
+        CatchUp();
+        return !_paused && (_main || !_oneShots.empty());
+    }
+
+    bool IsPaused() const override {
+        CatchUp();
+        return _paused;
+    }
+
+    float Time() const override {
+        CatchUp();
+        return _main ? static_cast<float>(_main->time) : 0;
+    }
+
+  private:
+    std::optional<float> Length(std::string_view clip) const {
+        if (clip.empty())
+            return std::nullopt;
+        auto it = _lengths.find(clip);
+        if (it == _lengths.end()) {
+            Log::Warning("audio", "unknown clip \"", clip, "\"");
+            return std::nullopt;
+        }
+        return it->second;
+    }
+
+    // Moves playback to the present; a clock that went back (a new
+    // application) only sets the new origin.
+    void CatchUp() const {
+        double now = _now();
+        double elapsed = std::max(0.0, now - _last);
+        _last = now;
+        if (_paused || elapsed == 0)
+            return;
+        if (_main) {
+            _main->time += elapsed;
+            if (_main->time >= _main->length) {
+                if (Loop() && _main->length > 0) {
+                    _main->time = std::fmod(_main->time, _main->length);
+                } else {
+                    _main.reset();
+                }
+            }
+        }
+        for (Voice& voice : _oneShots)
+            voice.time += elapsed;
+        std::erase_if(_oneShots, [](const Voice& v) { return v.time >= v.length; });
+    }
+
+    std::shared_ptr<const void> _keepAlive;
+    const std::function<double()>& _now;
+    const Lengths& _lengths;
+    mutable double _last;
+    mutable std::optional<Voice> _main;
+    mutable std::vector<Voice> _oneShots;
+    bool _paused = false;
+};
+
+}  // namespace
+
+AudioNullBackend::AudioNullBackend(TimeSource now)
+    : _clips(std::make_shared<Clips>(Clips{now ? std::move(now) : FrameLoopTime, {}})) {}
+
+bool AudioNullBackend::AddClip(std::string name, float seconds) {
+    if (!std::isfinite(seconds) || seconds < 0 || name.empty()) {
+        Log::Warning("audio", "refused clip \"", name, "\" of ", seconds, " s");
+        return false;
+    }
+    _clips->lengths[std::move(name)] = seconds;
+    return true;
+}
+
+std::unique_ptr<AudioChannel> AudioNullBackend::CreateChannel() {
+    return std::make_unique<NullChannel>(_clips, _clips->now, _clips->lengths);
+}
+
+std::optional<float> AudioNullBackend::ClipLength(std::string_view clip) const {
+    auto it = _clips->lengths.find(clip);
+    if (it == _clips->lengths.end())
+        return std::nullopt;
+    return it->second;
+}
+
+}  // namespace vexor::engine
