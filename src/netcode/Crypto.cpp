@@ -43,6 +43,10 @@ void RandomBytes(std::span<uint8_t> out) {
     randombytes_buf(out.data(), out.size());
 }
 
+void Wipe(std::span<uint8_t> bytes) {
+    sodium_memzero(bytes.data(), bytes.size());
+}
+
 std::array<uint8_t, kPacketNonceBytes> PacketNonce(uint64_t sequence) {
     std::array<uint8_t, kPacketNonceBytes> nonce{};
     ByteWriter writer(nonce);

@@ -34,6 +34,8 @@ namespace crypto {
 // Must succeed before any other call; safe to call many times.
 bool Init();
 void RandomBytes(std::span<uint8_t> out);
+// Zeroes memory that held secrets, in a way the compiler cannot drop.
+void Wipe(std::span<uint8_t> bytes);
 
 // nonce = four zero bytes + little-endian 64-bit sequence.
 std::array<uint8_t, kPacketNonceBytes> PacketNonce(uint64_t sequence);

@@ -1,7 +1,6 @@
 #include "netcode/KeyFile.h"
 
 #include <fcntl.h>
-#include <sodium.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -61,7 +60,7 @@ KeyFileResult LoadKeyFile(const std::string& path) {
     } else {
         result.key = FromHex(bytes);
     }
-    sodium_memzero(bytes.data(), bytes.size());
+    crypto::Wipe(bytes);
     if (!result.key) {
         result.error = "key file " + path + " holds neither 32 raw bytes nor 64 hex digits";
     }
@@ -83,7 +82,7 @@ std::string SaveKeyFile(const std::string& path, const Key& key) {
     ::fchmod(fd, 0600);  // an older temp file may have had wider rights
     bool ok = ::write(fd, text, sizeof text) == ssize_t(sizeof text) && ::fsync(fd) == 0;
     ::close(fd);
-    sodium_memzero(text, sizeof text);
+    crypto::Wipe({reinterpret_cast<uint8_t*>(text), sizeof text});
     if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {
         std::string error = "cannot write key file " + path + ": " + std::strerror(errno);
         ::unlink(temp.c_str());

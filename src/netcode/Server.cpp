@@ -58,6 +58,9 @@ Server::Server(ServerConfig config) : config_(std::move(config)) {
 }
 
 Server::~Server() {
+    // Clients still hear the disconnect; the owner, going away, hears nothing.
+    onConnected_ = nullptr;
+    onDisconnected_ = nullptr;
     Stop();
 }
 

@@ -5,7 +5,10 @@
 //                       [--client-id N] [--timeout S] [--expire S]   > token.bin
 //   vexor-netcode connect --token FILE [--echo] [--send TEXT] [--seconds N]
 //   vexor-netcode serve --bind HOST:PORT --protocol-id ID --key-file F [--max-clients N]
-//                       [--seconds N]
+//                       [--public HOST:PORT] [--seconds N]
+//
+// serve echoes every payload to its sender; --public is the address tokens
+// name when it differs from --bind (binding 0.0.0.0, or behind NAT).
 #include <unistd.h>
 
 #include <atomic>
@@ -233,6 +236,11 @@ int Serve(const Options& options) {
 
     ServerConfig config;
     config.bindAddress = *bind;
+    if (options.Has("public")) {
+        config.publicAddress = Address::Resolve(options.Get("public"));
+        if (!config.publicAddress)
+            return Fail("cannot read --public " + options.Get("public"));
+    }
     config.protocolId = *protocolId;
     config.privateKey = *key;
     config.maxClients = int(*maxClients);
@@ -268,7 +276,7 @@ void Usage() {
                  "                     [--client-id N] [--timeout S] [--expire S] > token\n"
                  "       vexor-netcode connect --token FILE [--echo] [--send TEXT] [--seconds N]\n"
                  "       vexor-netcode serve --bind HOST:PORT --protocol-id ID --key-file F\n"
-                 "                     [--max-clients N] [--seconds N]\n";
+                 "                     [--max-clients N] [--public HOST:PORT] [--seconds N]\n";
 }
 
 }  // namespace
