@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "protocol/GameUDPEndpoints.h"
@@ -67,10 +68,55 @@ const IncomingTable<Kind>* ReadIncoming(std::span<const std::uint8_t> payload) {
 template <GameUDPEndpoints Kind>
 const IncomingTable<Kind>* ReadIncoming(std::vector<std::uint8_t>&&) = delete;
 
-// Whether a received message of `kind` may be handed on: a kind acted on
-// without a payload (ToggleRoomType, StartingSoon), or a table kind whose
-// payload verifies (logged like ReadIncoming when it does not). Kinds the
-// client does not use, and bytes past the last kind, are refused.
+// Kinds the client acts on without reading a payload.
+constexpr bool IsBareIncoming(GameUDPEndpoints kind) {
+    return kind == GameUDPEndpoints::ToggleRoomType || kind == GameUDPEndpoints::StartingSoon;
+}
+
+template <GameUDPEndpoints Kind>
+concept HasIncomingTable = requires {
+    typename IncomingMessage<Kind>::Table;
+};
+
+namespace detail {
+
+template <GameUDPEndpoints Kind, typename Visitor>
+bool VisitKind(std::span<const std::uint8_t> payload, Visitor& visit) {
+    if constexpr (HasIncomingTable<Kind>) {
+        const auto* table = ReadIncoming<Kind>(payload);
+        if (table != nullptr)
+            visit(*table);
+        return table != nullptr;
+    } else {
+        return IsBareIncoming(Kind);
+    }
+}
+
+template <typename Visitor, std::size_t... Kinds>
+bool VisitAny(std::uint8_t kind, std::span<const std::uint8_t> payload, Visitor& visit,
+              std::index_sequence<Kinds...>) {
+    bool accepted = false;
+    const auto tryKind = [&]<std::size_t Kind>() {
+        if (kind == Kind)
+            accepted = VisitKind<static_cast<GameUDPEndpoints>(Kind)>(payload, visit);
+    };
+    (tryKind.template operator()<Kinds>(), ...);
+    return accepted;
+}
+
+}  // namespace detail
+
+// Reads a received message of a kind known only at run time: calls
+// `visit(table)` with its verified table and returns true, or returns true
+// without a call for a bare kind. Refuses (false) a table that does not verify
+// (logged like ReadIncoming), kinds the client does not use and bytes past
+// the last kind.
+template <typename Visitor>
+bool VisitIncoming(std::uint8_t kind, std::span<const std::uint8_t> payload, Visitor&& visit) {
+    return detail::VisitAny(kind, payload, visit, std::make_index_sequence<GameUDPEndpointCount>{});
+}
+
+// VisitIncoming without a visitor: whether the message may be handed on.
 bool VerifyIncoming(std::uint8_t kind, std::span<const std::uint8_t> payload);
 
 }  // namespace vexor::protocol

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "engine/Log.h"
@@ -98,26 +99,35 @@ TEST_F(IncomingReader, AStringRunningPastTheEndIsRefused) {
     EXPECT_FALSE(ReadIncoming<GameUDPEndpoints::ChatMessage>(bytes));
 }
 
-// A payload read where it lies inside a datagram is only 4-byte aligned;
-// PlayerState's doubles must still read back.
-TEST_F(IncomingReader, PayloadInsideADatagramReadsEvenWhenMisaligned) {
+// A payload read where it lies inside a datagram or an envelope is 4-byte
+// aligned but not 8: its doubles must still read back. A buffer that is not
+// even 4-byte aligned cannot be read in place and is refused, not misread.
+TEST_F(IncomingReader, PayloadsReadInPlaceWhenFourByteAligned) {
     Builder inner(256);
     std::vector<flatbuffers::Offset<UDPPackets::PlayerState>> states{
         UDPPackets::CreatePlayerState(inner, 3, 1.5, -2.25, 77)};
     inner.Finish(UDPPackets::CreateWorldStateDirect(inner, &states));
     const Bytes payload = Finished(inner);
 
-    Bytes storage(payload.size() + 4);
-    std::copy(payload.begin(), payload.end(), storage.begin() + 4);
-    const std::span<const std::uint8_t> misaligned(storage.data() + 4, payload.size());
+    for (std::size_t shift = 0; shift < 8; ++shift) {
+        lines.clear();
+        Bytes storage(payload.size() + shift);
+        std::copy(payload.begin(), payload.end(), storage.begin() + static_cast<long>(shift));
+        const std::span<const std::uint8_t> placed(storage.data() + shift, payload.size());
 
-    const auto* world = ReadIncoming<GameUDPEndpoints::WorldState>(misaligned);
-    ASSERT_TRUE(world);
-    const auto* state = world->PlayerStates()->Get(0);
-    EXPECT_EQ(state->PlayerIndex(), 3);
-    EXPECT_DOUBLE_EQ(state->X(), 1.5);
-    EXPECT_DOUBLE_EQ(state->Y(), -2.25);
-    EXPECT_EQ(state->PredictionID(), 77u);
+        const auto* world = ReadIncoming<GameUDPEndpoints::WorldState>(placed);
+        if (shift % 4 != 0) {
+            EXPECT_EQ(world, nullptr) << shift;
+            EXPECT_EQ(lines.size(), 1u) << shift;
+            continue;
+        }
+        ASSERT_TRUE(world) << shift;
+        const auto* state = world->PlayerStates()->Get(0);
+        EXPECT_EQ(state->PlayerIndex(), 3);
+        EXPECT_DOUBLE_EQ(state->X(), 1.5);
+        EXPECT_DOUBLE_EQ(state->Y(), -2.25);
+        EXPECT_EQ(state->PredictionID(), 77u);
+    }
 }
 
 TEST_F(IncomingReader, SlotOneFieldsReadFromSlotOne) {
@@ -165,6 +175,28 @@ TEST_F(IncomingReader, VerifyIncomingByKind) {
         EXPECT_EQ(VerifyIncoming(static_cast<std::uint8_t>(c.kind), c.payload), c.accepted)
             << "kind " << c.kind;
     }
+}
+
+TEST_F(IncomingReader, VisitIncomingHandsOverTheTableOfTheKind) {
+    Builder b(64);
+    b.Finish(UDPPackets::CreateRegisterVoteAck(b, 4, 17));
+    const Bytes bytes = Finished(b);
+
+    int visits = 0;
+    const bool accepted = VisitIncoming(13, bytes, [&](const auto& table) {
+        ++visits;
+        if constexpr (std::is_same_v<std::decay_t<decltype(table)>, UDPPackets::RegisterVoteAck>) {
+            EXPECT_EQ(table.PlayerNumber(), 4);
+            EXPECT_EQ(table.VotingTime(), 17);
+        } else {
+            ADD_FAILURE() << "kind 13 must read RegisterVoteAck";
+        }
+    });
+    EXPECT_TRUE(accepted);
+    EXPECT_EQ(visits, 1);
+
+    EXPECT_TRUE(VisitIncoming(44, {}, [&](const auto&) { ++visits; }));
+    EXPECT_EQ(visits, 1);  // StartingSoon has no table to visit
 }
 
 }  // namespace
