@@ -88,7 +88,6 @@ bool Client::Connect(std::span<const uint8_t> connectToken, bool autoTick, doubl
     }
     token_ = *token;
     sequence_ = 0;
-    replay_.Reset();
     connectStartTime_ = startTime;
     if (!ConnectToAddress(0))
         return false;
@@ -115,6 +114,7 @@ bool Client::ConnectToAddress(size_t index) {
         }
     }
     addressIndex_ = index;
+    replay_.Reset();  // each server numbers its packets afresh
     lastReceiveTime_ = time_;
     lastSendTime_ = time_ - kPacketSendInterval;  // the first request goes out at once
     Log::Info("netcode", "client: connecting to ", address.ToString());
