@@ -4,7 +4,7 @@
 #include <string_view>
 #include <utility>
 
-#include "content/CatalogFile.h"
+#include "content/ContentFile.h"
 
 namespace vexor::content {
 
@@ -33,7 +33,7 @@ constexpr size_t kMaxHats = 255;
 }  // namespace
 
 ContentResult<HatCatalog> HatCatalog::Load(const std::filesystem::path& file) {
-    auto bytes = ReadCatalogFile(file);
+    auto bytes = ReadContentFile(file);
     if (!bytes)
         return bytes.error();
     return FromBytes(std::move(bytes.value()), file.string());

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <set>
 
-#include "content/CatalogFile.h"
+#include "content/ContentFile.h"
 #include "content/Names.h"
 #include "content/TasksCatalog.h"
 
@@ -59,7 +59,7 @@ std::string CheckEntry(const Sabotage& sabotage, std::string& field) {
 }  // namespace
 
 ContentResult<SabotagesCatalog> SabotagesCatalog::Load(const std::filesystem::path& file) {
-    auto bytes = ReadCatalogFile(file);
+    auto bytes = ReadContentFile(file);
     if (!bytes)
         return bytes.error();
     return FromBytes(std::move(bytes.value()), file.string());

@@ -1,9 +1,8 @@
 #include "content/StationMap.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
+#include "content/ContentFile.h"
 #include "content/Geometry.h"
 #include "content/JsonCursor.h"
 #include "content/MapValidation.h"
@@ -185,14 +184,12 @@ bool Room::Contains(Vec2 point) const {
 }
 
 ContentResult<StationMap> StationMap::Load(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return ContentError{file.string(), "", "cannot open the map file"};
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad())
-        return ContentError{file.string(), "", "cannot read the map file"};
-    return Parse(text.str(), file.string());
+    auto bytes = ReadContentFile(file);
+    if (!bytes)
+        return bytes.error();
+    const auto& data = bytes.value();
+    return Parse(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()),
+                 file.string());
 }
 
 ContentResult<StationMap> StationMap::Parse(std::string_view text, std::string fileName) {

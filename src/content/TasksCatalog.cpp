@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <set>
 
-#include "content/CatalogFile.h"
+#include "content/ContentFile.h"
 #include "content/Names.h"
 
 namespace vexor::content {
@@ -97,7 +97,7 @@ class TaskChecker {
 }  // namespace
 
 ContentResult<TasksCatalog> TasksCatalog::Load(const std::filesystem::path& file) {
-    auto bytes = ReadCatalogFile(file);
+    auto bytes = ReadContentFile(file);
     if (!bytes)
         return bytes.error();
     return FromBytes(std::move(bytes.value()), file.string());

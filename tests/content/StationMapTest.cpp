@@ -199,10 +199,14 @@ TEST(StationMapTest, TextThatIsNotJsonIsRefusedAtTheRoot) {
     }
 }
 
-TEST(StationMapTest, AMissingFileIsAClearError) {
-    auto result = StationMap::Load("/nonexistent/station.json");
-    ASSERT_FALSE(result);
-    EXPECT_EQ(result.error().ToString(), "/nonexistent/station.json: cannot open the map file");
+TEST(StationMapTest, AMissingOrUnreadableFileIsAClearError) {
+    for (std::string file : {"/nonexistent/station.json", "/tmp"}) {
+        auto result = StationMap::Load(file);
+        ASSERT_FALSE(result) << file;
+        EXPECT_EQ(result.error().file, file);
+        EXPECT_NE(result.error().message.find("cannot open the file"), std::string::npos)
+            << result.error().ToString();
+    }
 }
 
 }  // namespace

@@ -9,8 +9,8 @@
 
 namespace vexor::content {
 
-// The whole content of a catalogue file.
-ContentResult<std::vector<std::uint8_t>> ReadCatalogFile(const std::filesystem::path& file);
+// The whole content of a map or catalogue file.
+ContentResult<std::vector<std::uint8_t>> ReadContentFile(const std::filesystem::path& file);
 
 // Builds the error of a catalogue check: file, table path, message.
 inline ContentError CatalogError(const std::string& file, std::string path, std::string message) {
