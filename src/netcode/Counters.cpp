@@ -40,6 +40,8 @@ std::string_view DropReasonName(DropReason reason) {
             return "token reused";
         case DropReason::QueueFull:
             return "queue full";
+        case DropReason::NoMappingRoom:
+            return "no mapping room";
         case DropReason::Count:
             break;
     }

@@ -25,8 +25,9 @@ enum class DropReason : uint8_t {
     NotForThisServer,  // the token does not list this server's address
     AddressInUse,      // the source address already owns a slot
     ClientIdInUse,
-    TokenReused,  // token seen from another address
-    QueueFull,    // receive queue of the slot full
+    TokenReused,    // token seen from another address
+    QueueFull,      // receive queue of the slot full
+    NoMappingRoom,  // every encryption mapping is in use
     Count,
 };
 inline constexpr size_t kDropReasonCount = size_t(DropReason::Count);

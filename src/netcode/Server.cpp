@@ -190,7 +190,7 @@ DropReason Server::ProcessConnectionRequest(std::span<uint8_t> datagram, const A
                               time_,
                               double(request.expireTimestamp)};
     if (!AddMapping(mapping))
-        return DropReason::NotExpected;
+        return DropReason::NoMappingRoom;
 
     ChallengeToken challenge{token->clientId, token->userData};
     std::array<uint8_t, kChallengeDataBytes> data;
