@@ -25,7 +25,9 @@ Application::~Application() {
     // Components see their OnDestroy while the scenes and resources exist
     // and this application is still the current one.
     _engine->DestroyAllNodes();
-    g_current = _previous;
+    _engine->Routines().StopAll();
+    if (g_current == this)
+        g_current = _previous;
 }
 
 Application* Application::Current() {

@@ -38,6 +38,7 @@ Engine::Engine(const Clock& clock)
 Engine::~Engine() {
     // Components see OnDisable/OnDestroy while every service still exists.
     DestroyAllNodes();
+    _routines.StopAll();
     _tweens->KillAll();
 }
 

@@ -87,8 +87,11 @@ void WaitAwaiter::await_suspend(Routine::Handle self) {
 RoutineRunner::RoutineRunner(const Times& times) : _times(times) {}
 
 RoutineRunner::~RoutineRunner() {
-    for (auto& task : _tasks)
-        Release(*task);
+    StopAll();
+}
+
+void RoutineRunner::StopAll() {
+    StopWhere([](const RoutineTask&) { return true; });
 }
 
 RoutineHandle RoutineRunner::Start(Routine routine, const Object* owner, const Node* ownerNode) {

@@ -128,6 +128,7 @@ class RoutineRunner {
     void StopInactive();
     // Ends every routine whose owner or node has been destroyed.
     void StopDead();
+    void StopAll();
     bool IsRunning(RoutineHandle handle) const;
     std::size_t Count() const;
 
