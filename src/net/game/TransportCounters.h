@@ -15,7 +15,8 @@ struct TransportCounters {
     std::uint64_t messagesAbandoned = 0;  // unacknowledged messages overwritten a lap later
     std::uint64_t datagramsSent = 0;
     std::uint64_t segmentsSent = 0;
-    std::uint64_t oversizedDatagrams = 0;  // refused: more than 255 segments
+    std::uint64_t oversizedDatagrams = 0;      // refused: more than 255 segments
+    std::uint64_t sendsWhileDisconnected = 0;  // payloads dropped: no connection
 
     // Receiving.
     std::uint64_t segmentsReceived = 0;
@@ -31,6 +32,7 @@ struct TransportCounters {
     std::uint64_t reliableDelivered = 0;  // released in order
     std::uint64_t reliableSkipped = 0;    // numbers given up after a whole lap overtook them
     std::uint64_t unreliableDelivered = 0;
+    std::uint64_t oversizedPayloads = 0;  // larger than the game's read buffer: not delivered
 };
 
 }  // namespace vexor::net::game

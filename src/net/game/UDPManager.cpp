@@ -1,0 +1,377 @@
+#include "net/game/UDPManager.h"
+
+#include <algorithm>
+
+#include "core/AnalyticsKeys.h"
+#include "core/EventManager.h"
+#include "core/EventNames.h"
+#include "core/GameEvents.h"
+#include "core/MainThreadQueue.h"
+#include "engine/Log.h"
+#include "protocol/ReadVerified.h"
+#include "schema/game_generated.h"
+
+namespace vexor::net::game {
+
+namespace {
+
+constexpr std::string_view kTag = "transport";
+
+class LoggingMatchGateway final : public MatchGateway {
+  public:
+    bool HasMatch() const override { return false; }
+    void OnMessage(protocol::GameUDPEndpoints endpoint, std::span<const std::uint8_t>,
+                   std::uint16_t) override {
+        engine::Log::Debug(kTag, "no match for ", protocol::EndpointName(endpoint));
+    }
+    void OnJoinAccepted(const UDPPackets::JoinMatchAck& answer) override {
+        engine::Log::Info(kTag, "joined room ", answer.RoomID() ? answer.RoomID()->str() : "",
+                          " as player ", int{answer.PlayerIndex()});
+    }
+};
+
+class LoggingPopups final : public TransportPopups {
+  public:
+    void ShowJoinFailed(std::optional<std::string_view> header,
+                        std::optional<std::string_view> message) override {
+        engine::Log::Warning(kTag, "popup (error): ", header.value_or("-"), " / ",
+                             message.value_or("-"));
+    }
+    void ShowDisconnected() override { engine::Log::Warning(kTag, "popup: disconnected"); }
+};
+
+std::unique_ptr<MatchGateway>& Gateway() {
+    static std::unique_ptr<MatchGateway> gateway = std::make_unique<LoggingMatchGateway>();
+    return gateway;
+}
+
+std::unique_ptr<TransportPopups>& Popups() {
+    static std::unique_ptr<TransportPopups> popups = std::make_unique<LoggingPopups>();
+    return popups;
+}
+
+struct JoinFailure {
+    std::string_view message, header, text;
+};
+constexpr JoinFailure kJoinFailures[] = {
+    {"invalid-room", "error", "Could not find room, Please check the invite code once!"},
+    {"room-full", "sorry", "The room you are trying to join is already full."},
+    {"room-started", "oops!", "The game has been started in room!"},
+    {"unassigned-room", "oops!", "Something went wrong..."},
+};
+
+void Dispatch(std::string_view name) {
+    if (auto* bus = core::EventManager::i())
+        bus->Dispatch(name);
+}
+
+void Dispatch(std::string_view name, std::string value) {
+    if (auto* bus = core::EventManager::i())
+        bus->Dispatch(name, std::move(value));
+}
+
+}  // namespace
+
+void UDPManager::SetMatchGateway(std::unique_ptr<MatchGateway> gateway) {
+    Gateway() = gateway ? std::move(gateway) : std::make_unique<LoggingMatchGateway>();
+}
+
+void UDPManager::SetPopups(std::unique_ptr<TransportPopups> popups) {
+    Popups() = popups ? std::move(popups) : std::make_unique<LoggingPopups>();
+}
+
+UDPManager::UDPManager()
+    : _channel(
+          GameChannel::Settings{1, 0, MaxBursts},
+          [this](std::span<const std::uint8_t> p) { SendPayload(p); },
+          [this](const ReceivedMessage& m) { Post(m); }) {
+    _UDPClient.SetStateChangedHandler([this](netcode::ClientState s) { Client_OnStateChanged(s); });
+    _UDPClient.SetMessageHandler(
+        [this](std::span<const std::uint8_t> p) { Client_OnMessageReceived(p); });
+}
+
+UDPManager::~UDPManager() {
+    StopTickLoop();
+}
+
+void UDPManager::Awake() {
+    Singleton::Awake();
+    if (i() != this)
+        return;
+    _mainThread = std::this_thread::get_id();
+    Reset();
+}
+
+void UDPManager::OnDestroy() {
+    Singleton::OnDestroy();
+    StopTickLoop();
+    std::lock_guard lock(_lock);
+    if (_UDPClient.State() != netcode::ClientState::Disconnected)
+        _UDPClient.Disconnect();
+}
+
+void UDPManager::Reset() {
+    std::lock_guard lock(_lock);
+    _channel.Reset();
+    ++_generation;
+}
+
+void UDPManager::ConnectToServer(std::span<const std::uint8_t> connectToken,
+                                 std::uint64_t serverTime) {
+    std::lock_guard lock(_lock);
+    if (_UDPClient.State() != netcode::ClientState::Disconnected)
+        _UDPClient.Disconnect();
+    // Every connection numbers from 0, however the previous one ended.
+    Reset();
+    _serverTime = static_cast<double>(serverTime);
+    if (!_UDPClient.Connect(connectToken, false, _serverTime))
+        return;
+    _isRunning = true;
+    StartTickLoop();
+}
+
+void UDPManager::DisconnectFromServer() {
+    if (!_connected)
+        return;
+    _connected = false;
+    _isRunning = false;
+    StopReplay();
+    {
+        std::lock_guard lock(_lock);
+        _UDPClient.Disconnect();
+    }
+    Reset();
+}
+
+void UDPManager::Send(protocol::GameUDPEndpoints endpoint, std::span<const std::uint8_t> buffer,
+                      bool reliable) {
+    std::lock_guard lock(_lock);
+    _channel.Send(static_cast<std::uint8_t>(endpoint), buffer, reliable);
+}
+
+void UDPManager::StartReplay(float startDelay, float repeatRate) {
+    if (!OnMainThread()) {
+        core::MainThreadQueue::executeInLateUpdate([startDelay, repeatRate] {
+            if (auto* manager = i())
+                manager->StartReplay(startDelay, repeatRate);
+        });
+        return;
+    }
+    if (_replay)
+        CancelInvoke(_replay);
+    _replay = InvokeRepeating(startDelay, repeatRate, [this] { ReplayBuffer(); });
+}
+
+void UDPManager::StopReplay() {
+    if (!OnMainThread()) {
+        core::MainThreadQueue::executeInLateUpdate([] {
+            if (auto* manager = i())
+                manager->StopReplay();
+        });
+        return;
+    }
+    if (_replay)
+        CancelInvoke(_replay);
+    _replay = {};
+}
+
+void UDPManager::ReplayBuffer() {
+    std::lock_guard lock(_lock);
+    _channel.ReplayBuffer();
+}
+
+void UDPManager::SetUserId(std::string userId) {
+    std::lock_guard lock(_lock);
+    _channel.SetUserId(std::move(userId));
+}
+
+void UDPManager::SetLinkConditions(std::optional<LinkConditions> conditions, std::uint32_t seed) {
+    std::lock_guard lock(_lock);
+    if (!conditions) {
+        _outgoing.reset();
+        _incoming.reset();
+        return;
+    }
+    _outgoing.emplace(*conditions, seed);
+    _incoming.emplace(*conditions, seed + 1);
+}
+
+TransportCounters UDPManager::Counters() const {
+    std::lock_guard lock(_lock);
+    TransportCounters counters = _channel.Counters();
+    counters.sendsWhileDisconnected = _ownCounters.sendsWhileDisconnected;
+    counters.oversizedPayloads = _ownCounters.oversizedPayloads;
+    return counters;
+}
+
+std::size_t UDPManager::OutstandingReliable() const {
+    std::lock_guard lock(_lock);
+    return _channel.OutstandingReliable();
+}
+
+bool UDPManager::NextReliableSlotFree() const {
+    std::lock_guard lock(_lock);
+    return _channel.NextReliableSlotFree();
+}
+
+double UDPManager::ServerTime() const {
+    std::lock_guard lock(_lock);
+    return _serverTime;
+}
+
+// ---- Tick thread -------------------------------------------------------------
+
+void UDPManager::StartTickLoop() {
+    std::lock_guard lock(_lock);
+    if (_loopActive)
+        return;
+    // A loop that already decided to end holds no lock any more; let it go.
+    if (_tickThread.joinable())
+        _tickThread.join();
+    _loopActive = true;
+    _tickThread = std::jthread([this](std::stop_token stop) { TickLoop(stop); });
+}
+
+void UDPManager::StopTickLoop() {
+    _isRunning = false;
+    if (_tickThread.joinable()) {
+        _tickThread.request_stop();
+        _tickThread.join();
+    }
+    std::lock_guard lock(_lock);
+    _loopActive = false;
+}
+
+bool UDPManager::KeepTicking(const std::stop_token& stop) {
+    std::lock_guard lock(_lock);
+    _loopActive = _isRunning && !stop.stop_requested();
+    return _loopActive;
+}
+
+void UDPManager::TickLoop(std::stop_token stop) {
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point previous = Clock::now();
+    while (KeepTicking(stop)) {
+        const Clock::time_point now = Clock::now();
+        Tick(std::chrono::duration<double>(now - previous).count());
+        std::this_thread::sleep_for(std::chrono::milliseconds(_tickMs.load()));
+        previous = now;
+    }
+}
+
+void UDPManager::Tick(double elapsed) {
+    std::lock_guard lock(_lock);
+    _serverTime += elapsed;
+    if (_outgoing) {
+        _outgoing->Deliver(_serverTime, [this](auto p) { _UDPClient.Send(p); });
+    }
+    _UDPClient.Tick(_serverTime);
+    if (_incoming) {
+        _incoming->Deliver(_serverTime, [this](auto p) { _channel.OnPayload(p); });
+    }
+}
+
+void UDPManager::SendPayload(std::span<const std::uint8_t> payload) {
+    if (_UDPClient.State() != netcode::ClientState::Connected) {
+        ++_ownCounters.sendsWhileDisconnected;
+        return;
+    }
+    if (_outgoing) {
+        _outgoing->Send(payload, _serverTime);
+    } else {
+        _UDPClient.Send(payload);
+    }
+}
+
+void UDPManager::Client_OnMessageReceived(std::span<const std::uint8_t> payload) {
+    std::lock_guard lock(_lock);
+    if (_incoming) {
+        _incoming->Send(payload, _serverTime);
+    } else {
+        _channel.OnPayload(payload);
+    }
+}
+
+void UDPManager::Client_OnStateChanged(netcode::ClientState state) {
+    if (state == netcode::ClientState::Disconnected) {
+        _connected = false;
+    } else if (state == netcode::ClientState::Connected) {
+        _connected = true;
+        core::MainThreadQueue::executeInLateUpdate(
+            [] { Dispatch(core::EventNames::GameConnected); });
+    } else if (static_cast<int>(state) < 0) {
+        engine::Log::Warning(kTag, "connection failed: ", netcode::ClientStateName(state));
+        StopReplay();
+        core::MainThreadQueue::executeInLateUpdate([] { Popups()->ShowDisconnected(); });
+    }
+}
+
+void UDPManager::Post(const ReceivedMessage& message) {
+    const std::uint64_t generation = _generation;
+    auto deliver = [generation,
+                    delivery = Delivery{message.endpoint,
+                                        message.sequence.value,
+                                        {message.payload.begin(), message.payload.end()}}] {
+        UDPManager* manager = i();
+        if (manager != nullptr && manager->_generation == generation)
+            manager->OnMessage(delivery);
+    };
+    if (!message.reliable && ExecuteInLateUpdate) {
+        core::MainThreadQueue::executeInLateUpdate(std::move(deliver));
+    } else {
+        core::MainThreadQueue::executeInFixedUpdate(std::move(deliver));
+    }
+}
+
+// ---- Main thread ----------------------------------------------------------------
+
+void UDPManager::OnMessage(const Delivery& delivery) {
+    if (delivery.payload.size() > _readMessageBuffer.size()) {
+        engine::Log::Error(kTag, "dropped a message of kind ", int{delivery.endpoint}, ": ",
+                           delivery.payload.size(), " bytes exceed the ", ReadBufferSize,
+                           "-byte read buffer");
+        std::lock_guard lock(_lock);
+        ++_ownCounters.oversizedPayloads;
+        return;
+    }
+    std::copy(delivery.payload.begin(), delivery.payload.end(), _readMessageBuffer.begin());
+    const std::span<const std::uint8_t> payload(_readMessageBuffer.data(), delivery.payload.size());
+    const auto endpoint = protocol::ToGameUDPEndpoint(delivery.endpoint);
+    if (!endpoint) {
+        engine::Log::Debug(kTag, "ignored a message of unknown kind ", int{delivery.endpoint});
+        return;
+    }
+    if (*endpoint == protocol::GameUDPEndpoints::JoinMatch) {
+        OnJoinAnswer(payload);
+    } else if (Gateway()->HasMatch()) {
+        Gateway()->OnMessage(*endpoint, payload, delivery.sequence);
+    }
+}
+
+void UDPManager::OnJoinAnswer(std::span<const std::uint8_t> payload) {
+    const auto* answer = protocol::ReadVerified<UDPPackets::JoinMatchAck>(payload, "JoinMatchAck");
+    if (answer == nullptr)
+        return;
+    if (answer->Success()) {
+        Gateway()->OnJoinAccepted(*answer);
+        return;
+    }
+    const std::optional<std::string> message =
+        answer->Message() ? std::optional(answer->Message()->str()) : std::nullopt;
+    const auto known = std::find_if(std::begin(kJoinFailures), std::end(kJoinFailures),
+                                    [&](const JoinFailure& f) { return message == f.message; });
+    if (known != std::end(kJoinFailures)) {
+        Popups()->ShowJoinFailed(known->header, known->text);
+    } else {
+        Popups()->ShowJoinFailed(std::nullopt, std::nullopt);
+    }
+    Dispatch(core::EventNames::RoomJoinFailed, message.value_or(""));
+    if (message) {
+        std::string key = std::string(core::AnalyticsKeys::JoinFailedPrefix) + *message;
+        std::replace(key.begin(), key.end(), '-', '_');
+        core::GameEvents::LogAnalyticsEvent(key, core::AnalyticsKeys::JoinFailedRoomId,
+                                            answer->RoomID() ? answer->RoomID()->str() : "");
+    }
+}
+
+}  // namespace vexor::net::game

@@ -1,0 +1,129 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/Singleton.h"
+#include "engine/Scheduler.h"
+#include "net/game/GameChannel.h"
+#include "net/game/LossyLink.h"
+#include "net/game/MatchGateway.h"
+#include "net/game/TransportCounters.h"
+#include "netcode/Client.h"
+#include "protocol/GameMessageSink.h"
+
+namespace vexor::net::game {
+
+// The game transport of the client: a netcode.io connection to the game
+// server, ticked on a thread of its own, carrying the game channel (framing,
+// acknowledgements, replay, in-order release, segmentation). Received
+// messages reach the main thread through MainThreadQueue; the join answer is
+// handled here.
+//
+// Threads: the tick thread runs the netcode client, reassembly,
+// acknowledgements and release; the main thread sends, replays, delivers and
+// resets. One re-entrant lock serialises all shared state and every netcode
+// call (acknowledgements are sent from inside the tick's message event).
+class UDPManager : public core::Singleton<UDPManager>, public protocol::GameMessageSink {
+  public:
+    static inline std::int32_t MaxBursts = 1;
+    static inline bool ExecuteInLateUpdate = false;
+    static constexpr std::uint16_t BufferSize = 32;
+    static constexpr std::int32_t MaxSegmentSize = 900;
+    static constexpr std::size_t ReadBufferSize = 4096;
+
+    // Main-thread hooks above the transport, installed by the application;
+    // null restores the logging default.
+    static void SetMatchGateway(std::unique_ptr<MatchGateway> gateway);
+    static void SetPopups(std::unique_ptr<TransportPopups> popups);
+
+    UDPManager();
+    ~UDPManager() override;
+
+    void Reset();
+    // Starts connecting with the matchmaker's token; `serverTime` (seconds)
+    // becomes the transport clock.
+    void ConnectToServer(std::span<const std::uint8_t> connectToken, std::uint64_t serverTime);
+    void DisconnectFromServer();
+    bool IsConnected() const { return _connected; }
+
+    // The one way the game sends. Dropped silently while not connected.
+    void Send(protocol::GameUDPEndpoints endpoint, std::span<const std::uint8_t> buffer,
+              bool reliable) override;
+
+    // Replays every unacknowledged reliable message after `startDelay`, then
+    // every `repeatRate` seconds. From another thread, the scheduling is
+    // posted to the main thread.
+    void StartReplay(float startDelay, float repeatRate);
+    void StopReplay();
+    void ReplayBuffer();
+
+    // Each message carries the local user's profile id when it is non-empty.
+    void SetUserId(std::string userId);
+    // Simulates a bad network on this connection (bots, tests); nothing
+    // restores a clean one.
+    void SetLinkConditions(std::optional<LinkConditions> conditions, std::uint32_t seed = 1);
+    // The tick period; about 16 ms in play.
+    void SetTickInterval(std::chrono::milliseconds interval) { _tickMs = interval.count(); }
+
+    TransportCounters Counters() const;
+    std::size_t OutstandingReliable() const;
+    bool NextReliableSlotFree() const;
+    netcode::ClientState ClientState() const { return _UDPClient.State(); }
+    double ServerTime() const;
+
+  protected:
+    void Awake() override;
+    void OnDestroy() override;
+
+  private:
+    struct Delivery {
+        std::uint8_t endpoint = 0;
+        std::uint16_t sequence = 0;
+        std::vector<std::uint8_t> payload;
+    };
+
+    void StartTickLoop();
+    void StopTickLoop();
+    void TickLoop(std::stop_token stop);
+    bool KeepTicking(const std::stop_token& stop);
+    void Tick(double elapsed);
+    void SendPayload(std::span<const std::uint8_t> payload);
+    void Client_OnStateChanged(netcode::ClientState state);
+    void Client_OnMessageReceived(std::span<const std::uint8_t> payload);
+    void Post(const ReceivedMessage& message);
+    void OnMessage(const Delivery& delivery);
+    void OnJoinAnswer(std::span<const std::uint8_t> payload);
+    bool OnMainThread() const { return std::this_thread::get_id() == _mainThread; }
+
+    mutable std::recursive_mutex _lock;
+    std::atomic<bool> _connected{false};
+    std::atomic<bool> _isRunning{false};
+    double _serverTime = 0;
+    std::string _userId;
+    netcode::Client _UDPClient;
+    GameChannel _channel;
+    std::optional<LossyLink> _outgoing;  // with SetLinkConditions
+    std::optional<LossyLink> _incoming;
+    TransportCounters _ownCounters;             // what the channel cannot see
+    std::atomic<std::uint64_t> _generation{0};  // bumped by Reset: stale deliveries are dropped
+
+    // Main thread only; aligned so message tables read in place.
+    alignas(16) std::array<std::uint8_t, ReadBufferSize> _readMessageBuffer{};
+    engine::CallHandle _replay;
+    std::thread::id _mainThread = std::this_thread::get_id();
+    std::atomic<std::int64_t> _tickMs{16};
+    bool _loopActive = false;  // under _lock: the tick thread has not yet decided to end
+    std::jthread _tickThread;
+};
+
+}  // namespace vexor::net::game
