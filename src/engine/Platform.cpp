@@ -1,7 +1,9 @@
 #include "engine/Platform.h"
 
+#include <pwd.h>
 #include <sys/random.h>
 #include <sys/sysinfo.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -41,6 +43,14 @@ std::string NewDeviceId() {
 }
 
 }  // namespace
+
+std::filesystem::path Platform::HomeDirectory() {
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return home;
+    if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir)
+        return entry->pw_dir;
+    return {};
+}
 
 std::int8_t Platform::Code() {
 #if defined(__ANDROID__)
@@ -95,6 +105,16 @@ std::string Platform::DeviceId(Settings& settings) {
     id = NewDeviceId();
     settings.SetString(kDeviceIdKey, id);
     return id;
+}
+
+std::filesystem::path Platform::DataDirectory(const std::filesystem::path& dataDir) {
+    if (!dataDir.empty())
+        return dataDir;
+    // The base directory spec ignores relative values.
+    if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data == '/') {
+        return std::filesystem::path(data) / "vexor";
+    }
+    return HomeDirectory() / ".local" / "share" / "vexor";
 }
 
 }  // namespace vexor::engine

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,14 @@ class Platform {
     // A random id made on first use and kept in `settings`, so it stays the
     // same across runs; a stored value that is not such an id is replaced.
     static std::string DeviceId(Settings& settings);
+
+    // $HOME, else the user database's home; empty when neither knows.
+    static std::filesystem::path HomeDirectory();
+
+    // Where the client keeps files of its own (analytics, the link socket):
+    // `dataDir` when given (--data-dir), else $XDG_DATA_HOME/vexor, else
+    // ~/.local/share/vexor. Created by whoever writes there.
+    static std::filesystem::path DataDirectory(const std::filesystem::path& dataDir = {});
 };
 
 }  // namespace vexor::engine

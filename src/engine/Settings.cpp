@@ -1,7 +1,6 @@
 #include "engine/Settings.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 #include <sstream>
 
 #include "engine/Log.h"
+#include "engine/Platform.h"
 
 namespace vexor::engine {
 namespace fs = std::filesystem;
@@ -29,14 +29,6 @@ constexpr std::uintmax_t kMaxFileBytes = 1 << 20;
 std::unique_ptr<Settings>& Installed() {
     static std::unique_ptr<Settings> settings;
     return settings;
-}
-
-fs::path HomeDirectory() {
-    if (const char* home = std::getenv("HOME"); home && *home)
-        return home;
-    if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir)
-        return entry->pw_dir;
-    return {};
 }
 
 std::string ErrnoText() {
@@ -129,7 +121,7 @@ fs::path Settings::DefaultFile(const fs::path& dataDir) {
     if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config == '/') {
         return fs::path(config) / "vexor" / "settings.json";
     }
-    return HomeDirectory() / ".config" / "vexor" / "settings.json";
+    return Platform::HomeDirectory() / ".config" / "vexor" / "settings.json";
 }
 
 Settings& Settings::Current() {

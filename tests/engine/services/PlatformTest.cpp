@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <optional>
 #include <string>
 
 #include "TestDirectory.h"
@@ -46,29 +45,6 @@ TEST(Platform, MalformedStoredDeviceIdIsReplaced) {
     EXPECT_EQ(log.lines.size(), 2u) << "an empty value is simply absent";
 }
 
-class ScopedLocale {
-  public:
-    ScopedLocale(const char* all, const char* messages, const char* lang) {
-        Set("LC_ALL", all, 0);
-        Set("LC_MESSAGES", messages, 1);
-        Set("LANG", lang, 2);
-    }
-    ~ScopedLocale() {
-        const char* names[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
-        for (int i = 0; i < 3; ++i) {
-            _old[i] ? ::setenv(names[i], _old[i]->c_str(), 1) : ::unsetenv(names[i]);
-        }
-    }
-
-  private:
-    void Set(const char* name, const char* value, int slot) {
-        if (const char* old = std::getenv(name))
-            _old[slot] = old;
-        value ? ::setenv(name, value, 1) : ::unsetenv(name);
-    }
-    std::optional<std::string> _old[3];
-};
-
 TEST(Platform, LanguageComesFromTheLocaleEnvironment) {
     struct Case {
         const char* all;
@@ -89,9 +65,22 @@ TEST(Platform, LanguageComesFromTheLocaleEnvironment) {
         {nullptr, nullptr, nullptr, "en"},
     };
     for (const Case& c : cases) {
-        ScopedLocale locale(c.all, c.messages, c.lang);
+        testing::ScopedEnv all("LC_ALL", c.all);
+        testing::ScopedEnv messages("LC_MESSAGES", c.messages);
+        testing::ScopedEnv lang("LANG", c.lang);
         EXPECT_EQ(Platform::Language(), c.expected) << (c.lang ? c.lang : "(none)");
     }
+}
+
+TEST(Platform, DataDirectoryFollowsDataDirThenXdgThenHome) {
+    testing::ScopedEnv home("HOME", "/home/agent");
+    {
+        testing::ScopedEnv xdg("XDG_DATA_HOME", "/xdg");
+        EXPECT_EQ(Platform::DataDirectory("/data"), "/data");
+        EXPECT_EQ(Platform::DataDirectory(), "/xdg/vexor");
+    }
+    testing::ScopedEnv xdg("XDG_DATA_HOME", "relative");
+    EXPECT_EQ(Platform::DataDirectory(), "/home/agent/.local/share/vexor");
 }
 
 TEST(Platform, FactsForLinux) {

@@ -5,7 +5,6 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <optional>
 #include <string>
 
 #include "TestDirectory.h"
@@ -15,22 +14,9 @@ namespace {
 
 using testing::CapturedLog;
 using testing::ReadFile;
+using testing::ScopedEnv;
 using testing::TestDirectory;
 using testing::WriteFile;
-
-class ScopedEnv {
-  public:
-    ScopedEnv(const char* name, const char* value) : _name(name) {
-        if (const char* old = std::getenv(name))
-            _old = old;
-        value ? ::setenv(name, value, 1) : ::unsetenv(name);
-    }
-    ~ScopedEnv() { _old ? ::setenv(_name, _old->c_str(), 1) : ::unsetenv(_name); }
-
-  private:
-    const char* _name;
-    std::optional<std::string> _old;
-};
 
 TEST(Settings, ValuesOfEveryTypeAreOnDiskWhenTheSetterReturns) {
     TestDirectory dir;
