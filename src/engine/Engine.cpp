@@ -49,6 +49,11 @@ void Engine::DestroyAllNodes() {
 }
 
 void Engine::Frame() {
+    if (_inFrame) {
+        Log::Error("engine", "Frame() called from inside a frame; ignored");
+        return;
+    }
+    _inFrame = true;
     AdvanceTime();
     RunHooks(FramePhase::BeginFrame);
     RunStarts();
@@ -65,6 +70,7 @@ void Engine::Frame() {
     RunHooks(FramePhase::FrameEnd);
     ProcessDestruction();
     std::erase_if(_hooks, [](const auto& hook) { return hook->id == 0; });
+    _inFrame = false;
 }
 
 float Engine::DeltaTime() const {

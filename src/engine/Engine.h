@@ -58,6 +58,7 @@ class Engine {
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
+    // Runs one frame; a call from inside a frame is refused with an error.
     void Frame();
 
     // --- Time -------------------------------------------------------------
@@ -146,6 +147,7 @@ class Engine {
     float _timeScale = 1;
     int _targetFrameRate = 60;
     bool _inFixedStep = false;
+    bool _inFrame = false;
 
     std::vector<std::unique_ptr<Node>> _roots;
     std::vector<Behaviour*> _behaviours;  // creation order; null = removed

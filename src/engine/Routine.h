@@ -24,7 +24,9 @@ struct RoutineTask;
 //
 // A routine runs synchronously up to its first wait when started. Waits are
 // checked after the per-frame updates, and every wait but EndOfFrame lasts at
-// least until the next frame.
+// least until the next frame. A coroutine lambda keeps its captures in the
+// lambda object, which must outlive the routine; members and free functions
+// taking their state as parameters are the safer form.
 class [[nodiscard]] Routine {
   public:
     struct promise_type;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,10 @@ TEST_F(AnimatorTest, PlayRestartsAndSpeedScalesTime) {
     animator->speed = -1;  // holds playback
     ASSERT_TRUE(animator->Play("Fill", 0.5f));
     animator->Advance(1);
+    EXPECT_NEAR(animator->CurrentState().normalizedTime, 0.5f, 1e-5f);
+    animator->speed = 1;
+    animator->Advance(std::numeric_limits<float>::quiet_NaN());
+    animator->Advance(std::numeric_limits<float>::infinity());
     EXPECT_NEAR(animator->CurrentState().normalizedTime, 0.5f, 1e-5f);
 
     EXPECT_FALSE(animator->Play("Missing"));

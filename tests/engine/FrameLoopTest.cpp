@@ -117,6 +117,7 @@ TEST(FrameLoop, HooksCanBeRemovedFromInsideThemselves) {
     TestApplication app;
     Engine& engine = app.GetEngine();
     int runs = 0;
+    engine.AddHook(FramePhase::Render, [&] { engine.Frame(); });  // refused, not recursed
     HookHandle handle;
     handle = engine.AddHook(FramePhase::Render, [&] {
         ++runs;
@@ -126,6 +127,7 @@ TEST(FrameLoop, HooksCanBeRemovedFromInsideThemselves) {
     app.Step();
     app.Step();
     EXPECT_EQ(runs, 1);
+    EXPECT_EQ(engine.FrameCount(), 2u);
 }
 
 TEST(FrameLoop, ClockGoingBackwardsOrBadGivesZeroDelta) {
