@@ -60,7 +60,7 @@ function(vexor_flatbuffers target)
     get_filename_component(base "${fbs}" NAME_WE)
     set(header "${out_dir}/${base}_generated.h")
     add_custom_command(OUTPUT "${header}"
-      COMMAND flatbuffers::flatc --cpp --scoped-enums -o "${out_dir}" "${fbs}"
+      COMMAND flatbuffers::flatc --cpp --scoped-enums --no-warnings -o "${out_dir}" "${fbs}"
       DEPENDS "${fbs}" flatbuffers::flatc
       COMMENT "flatc ${base}.fbs" VERBATIM)
     list(APPEND headers "${header}")

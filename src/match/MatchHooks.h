@@ -55,6 +55,10 @@ class MatchSabotage {
 class MatchMeeting {
   public:
     virtual ~MatchMeeting() = default;
+    // Opens the meeting screen: a body report names the dead player and the
+    // reporter, an emergency call the subject and the caller.
+    virtual void ShowChatUI(bool report, std::uint8_t subject, std::uint8_t caller,
+                            int timeToVote) = 0;
     virtual void AddNewMessage(std::string_view message, std::uint64_t time,
                                std::uint8_t playerNumber) = 0;
     virtual void ShowVote(std::uint8_t playerNumber, int votingTime) = 0;
@@ -86,7 +90,16 @@ class MatchSession {
     // The number the server gave the local player, 0 before a join.
     virtual std::uint8_t LocalPlayerNumber() const = 0;
     virtual std::string LocalProfileName() const = 0;
+    // The room the account component joined.
+    virtual std::string JoinedRoomID() const = 0;
+    virtual bool TransportExists() const = 0;
     virtual void DisconnectTransport() = 0;
+    // Replays unacknowledged reliable messages after `startDelay`, then
+    // every `repeatRate` seconds.
+    virtual void StartReplay(float startDelay, float repeatRate) = 0;
+    // During a match only the game transport is used.
+    virtual void CloseRouterSession() = 0;
+    virtual void SetWaitPopupOpen(bool open) = 0;
     // The kicked popup; its confirm button runs `onConfirm`.
     virtual void ShowKickedPopup(std::string_view header, std::string_view message,
                                  std::function<void()> onConfirm) = 0;

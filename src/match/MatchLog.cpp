@@ -163,6 +163,15 @@ void MatchLog::TaskComplete(std::uint8_t taskId) {
     Log::Debug(kTag, "sabotage task ", int{taskId}, " complete");
 }
 
+void MatchLog::ShowChatUI(bool report, std::uint8_t subject, std::uint8_t caller, int timeToVote) {
+    if (report)
+        Log::Info(kTag, "meeting: ", Who(caller), " reported the body of ", Who(subject),
+                  "; discussion ", timeToVote, " s");
+    else
+        Log::Info(kTag, "meeting: ", Who(caller), " called an emergency meeting; discussion ",
+                  timeToVote, " s");
+}
+
 void MatchLog::AddNewMessage(std::string_view message, std::uint64_t, std::uint8_t playerNumber) {
     Log::Info(kTag, "chat ", Who(playerNumber), ": ", message);
 }

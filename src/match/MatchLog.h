@@ -40,6 +40,8 @@ class MatchLog final : public engine::Object,
     void FinishSabotage(std::uint8_t sabotageId) override;
     void TaskComplete(std::uint8_t taskId) override;
     // MatchMeeting
+    void ShowChatUI(bool report, std::uint8_t subject, std::uint8_t caller,
+                    int timeToVote) override;
     void AddNewMessage(std::string_view message, std::uint64_t time,
                        std::uint8_t playerNumber) override;
     void ShowVote(std::uint8_t playerNumber, int votingTime) override;

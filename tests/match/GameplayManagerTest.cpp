@@ -59,7 +59,12 @@ struct Session : match::MatchSession {
     std::vector<std::string> popups;
     std::uint8_t LocalPlayerNumber() const override { return number; }
     std::string LocalProfileName() const override { return "Me"; }
+    std::string JoinedRoomID() const override { return "ABCDEF"; }
+    bool TransportExists() const override { return true; }
     void DisconnectTransport() override { ++disconnects; }
+    void StartReplay(float, float) override {}
+    void CloseRouterSession() override {}
+    void SetWaitPopupOpen(bool) override {}
     void ShowKickedPopup(std::string_view header, std::string_view message,
                          std::function<void()>) override {
         popups.push_back(std::string(header) + "|" + std::string(message));
