@@ -32,7 +32,10 @@ class Result {
 class Status {
   public:
     static Status Ok() { return Status({}); }
-    static Status Fail(std::string error) { return Status(std::move(error)); }
+    // An empty reason still reads as a failure.
+    static Status Fail(std::string error) {
+        return Status(error.empty() ? std::string("failed") : std::move(error));
+    }
 
     bool ok() const { return _error.empty(); }
     explicit operator bool() const { return ok(); }
