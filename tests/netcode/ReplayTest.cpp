@@ -183,6 +183,11 @@ TEST_F(RelayTest, ReplayedDisconnectAfterReconnectingIsIgnored) {
     client().Disconnect();
     relay->Pump();
     server->Update(time);
+    EXPECT_EQ(std::count_if(relay->toServer.begin(), relay->toServer.end(),
+                            [](const Datagram& d) {
+                                return (d[0] & 0x0f) == uint8_t(PacketType::Disconnect);
+                            }),
+              kRedundantDisconnectPackets);
     const Datagram* disconnect = Relay::Find(relay->toServer, PacketType::Disconnect);
     ASSERT_NE(disconnect, nullptr);
     Datagram old = *disconnect;
