@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
-#include "schema/config_generated.h"
+#include "content/HatCatalog.h"
+#include "content/SabotagesCatalog.h"
+#include "content/TasksCatalog.h"
 
 namespace vexor::server::game {
 
@@ -52,16 +54,8 @@ const SabotageDef* Catalogue::SabotageById(int id) const {
 
 namespace {
 
-template <typename Root>
-const Root* VerifiedRoot(std::span<const uint8_t> bytes) {
-    flatbuffers::Verifier verifier(bytes.data(), bytes.size());
-    if (!verifier.VerifyBuffer<Root>(nullptr))
-        return nullptr;
-    return flatbuffers::GetRoot<Root>(bytes.data());
-}
-
 std::string Text(const flatbuffers::String* s) {
-    return s ? s->str() : std::string();
+    return std::string(content::Text(s));
 }
 
 TaskDef ReadTask(const cfg::Task& task) {
@@ -82,35 +76,18 @@ TaskDef ReadTask(const cfg::Task& task) {
 
 }  // namespace
 
-std::optional<Catalogue> Catalogue::FromBuffers(std::span<const uint8_t> tasks,
-                                                std::span<const uint8_t> sabotages,
-                                                std::span<const uint8_t> hats, uint8_t petCount,
-                                                std::string& error) {
-    const auto* taskRoot = VerifiedRoot<cfg::TasksConfig>(tasks);
-    const auto* sabotageRoot = VerifiedRoot<cfg::SabotagesConfig>(sabotages);
-    const auto* hatRoot = VerifiedRoot<cfg::HatConfig>(hats);
-    if (!taskRoot || !sabotageRoot || !hatRoot) {
-        error = !taskRoot       ? "TasksConfig is not a valid buffer"
-                : !sabotageRoot ? "SabotagesConfig is not a valid buffer"
-                                : "HatConfig is not a valid buffer";
-        return std::nullopt;
-    }
+Catalogue Catalogue::FromContent(const content::TasksCatalog& tasks,
+                                 const content::SabotagesCatalog& sabotages,
+                                 const content::HatCatalog& hats, uint8_t petCount) {
     Catalogue catalogue;
-    catalogue.petCount = petCount;
-    if (taskRoot->Tasks()) {
-        for (const auto* task : *taskRoot->Tasks()) {
-            if (!task)
-                continue;
-            catalogue.tasks.push_back(ReadTask(*task));
-            if (catalogue.tasks.back().id != static_cast<int>(catalogue.tasks.size())) {
-                error = "task " + std::to_string(catalogue.tasks.size()) + " has ID " +
-                        std::to_string(catalogue.tasks.back().id);
-                return std::nullopt;
-            }
+    if (const auto* list = tasks.Root()->Tasks()) {
+        for (const auto* task : *list) {
+            if (task)
+                catalogue.tasks.push_back(ReadTask(*task));
         }
     }
-    if (sabotageRoot->Sabotages()) {
-        for (const auto* s : *sabotageRoot->Sabotages()) {
+    if (const auto* list = sabotages.Root()->Sabotages()) {
+        for (const auto* s : *list) {
             if (!s)
                 continue;
             SabotageDef def{s->ID(),
@@ -126,8 +103,8 @@ std::optional<Catalogue> Catalogue::FromBuffers(std::span<const uint8_t> tasks,
             catalogue.sabotages.push_back(std::move(def));
         }
     }
-    auto hatsInWorld = hatRoot->Hats() ? hatRoot->Hats()->size() : 0u;
-    catalogue.hatCount = static_cast<uint8_t>(std::min<std::size_t>(hatsInWorld, 255));
+    catalogue.hatCount = static_cast<uint8_t>(std::clamp(hats.Count(), 0, 255));
+    catalogue.petCount = petCount;
     return catalogue;
 }
 

@@ -1,10 +1,14 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
-#include <span>
 #include <string>
 #include <vector>
+
+namespace vexor::content {
+class TasksCatalog;
+class SabotagesCatalog;
+class HatCatalog;
+}  // namespace vexor::content
 
 namespace vexor::server::game {
 
@@ -60,13 +64,11 @@ struct Catalogue {
     const TaskDef* TaskById(int id) const;
     const SabotageDef* SabotageById(int id) const;
 
-    // Reads TasksConfig.bin and SabotagesConfig.bin (and HatConfig.bin for the
-    // hat count); every buffer is verified first. On failure returns nothing
-    // and says why in `error`.
-    static std::optional<Catalogue> FromBuffers(std::span<const uint8_t> tasks,
-                                                std::span<const uint8_t> sabotages,
-                                                std::span<const uint8_t> hats, uint8_t petCount,
-                                                std::string& error);
+    // From the loaded (already verified and checked) catalogue files. The
+    // client ships pets 1..petCount; no file lists them.
+    static Catalogue FromContent(const content::TasksCatalog& tasks,
+                                 const content::SabotagesCatalog& sabotages,
+                                 const content::HatCatalog& hats, uint8_t petCount);
 };
 
 }  // namespace vexor::server::game

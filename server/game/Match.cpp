@@ -107,8 +107,12 @@ ChatPhase Match::Chat() const {
     return ChatPhase::Playing;
 }
 
-bool Match::Near(const Player& player, Vec2 target) const {
-    return Distance(player.position, target) <= _c.profile.timings.interactRange;
+bool Match::Near(const Player& player, const Spot& spot) const {
+    return InReach(player.position, spot, _c.profile.timings.reachSlack);
+}
+
+bool Match::NearAny(const Player& player, std::span<const Spot> spots) const {
+    return InReachOfAny(player.position, spots, _c.profile.timings.reachSlack);
 }
 
 bool Match::NearObject(const Player& player, int objectId) const {
@@ -124,7 +128,8 @@ Verdict Match::Kill(Player& killer, uint8_t victimNumber, uint64_t now) {
     auto* victim = _c.roster.Find(victimNumber);
     if (!Playable() || !killer.vexor || !killer.Alive() || killer.vent != 0 || !victim ||
         !victim->Alive() || victim->vexor || now < _killReadyAt[killer.number] ||
-        Distance(killer.position, victim->position) > _c.profile.settings.KillDistance) {
+        Distance(killer.position, victim->position) >
+            _c.profile.settings.KillDistance + _c.profile.timings.reachSlack) {
         return Verdict::Refused;
     }
     victim->dead = true;
@@ -143,7 +148,7 @@ Verdict Match::Report(Player& reporter, uint8_t dead, uint64_t now) {
         return Verdict::Hostile;
     auto body = _bodies.find(dead);
     if (!Playable() || !reporter.Alive() || body == _bodies.end() ||
-        !Near(reporter, body->second)) {
+        !Near(reporter, Spot{body->second, _c.layout.bodyReach})) {
         return Verdict::Refused;
     }
     BeginMeeting(out::ReportBodyInfo{dead, reporter.number,
@@ -155,8 +160,7 @@ Verdict Match::Report(Player& reporter, uint8_t dead, uint64_t now) {
 Verdict Match::Emergency(Player& caller, uint64_t now) {
     auto& left = _emergenciesLeft[caller.number];
     if (!Playable() || !caller.Alive() || left <= 0 || now < _emergencyReadyAt ||
-        _sabotages.CriticalRunning() ||
-        !NearAny(caller.position, _c.layout.emergencyButtons, _c.profile.timings.interactRange)) {
+        _sabotages.CriticalRunning() || !NearAny(caller, _c.layout.emergencyButtons)) {
         return Verdict::Refused;
     }
     --left;
@@ -357,7 +361,7 @@ Verdict Match::EnterVent(Player& vexor, int vent) {
         return Verdict::Refused;
     }
     vexor.vent = vent;
-    vexor.position = at->second;
+    vexor.position = at->second.position;
     _c.movement.Place(vexor.number, vexor.position);
     _c.outbox.To(All(), out::EnterVentAck{vexor.number, static_cast<uint8_t>(vent)});
     return Verdict::Accepted;
@@ -372,7 +376,7 @@ Verdict Match::MoveInVent(Player& vexor, int vent) {
         return Verdict::Refused;
     }
     vexor.vent = vent;
-    vexor.position = at->second;
+    vexor.position = at->second.position;
     _c.movement.Place(vexor.number, vexor.position);
     _c.outbox.To(All(), out::NavigateToVentAck{vexor.number, static_cast<uint8_t>(vent)});
     return Verdict::Accepted;
@@ -397,8 +401,7 @@ void Match::LeaveVent(Player& player) {
 // ---- Cameras and admin ------------------------------------------------------
 
 Verdict Match::AccessCamera(Player& player) {
-    bool ok = Playable() &&
-              NearAny(player.position, _c.layout.cameraScreens, _c.profile.timings.interactRange);
+    bool ok = Playable() && NearAny(player, _c.layout.cameraScreens);
     if (!ok) {
         _c.outbox.ToOne(player.number, out::AccessCameraAck{false});
         return Verdict::Refused;
@@ -421,8 +424,7 @@ Verdict Match::ReleaseCamera(Player& player) {
 }
 
 Verdict Match::AccessSensors(Player& player) {
-    bool ok = Playable() &&
-              NearAny(player.position, _c.layout.adminConsoles, _c.profile.timings.interactRange);
+    bool ok = Playable() && NearAny(player, _c.layout.adminConsoles);
     if (ok)
         _surveillance.UseAdmin(player.number);
     _c.outbox.ToOne(player.number, out::AccessSensorsAck{ok});

@@ -79,7 +79,8 @@ class Match {
     Verdict ReleaseSensors(Player& player);
     Verdict Chat(Player& sender, const std::string& text, uint64_t nowMs);
 
-    bool Near(const Player& player, Vec2 target) const;
+    bool Near(const Player& player, const Spot& spot) const;
+    bool NearAny(const Player& player, std::span<const Spot> spots) const;
     bool NearObject(const Player& player, int objectId) const;
     bool Playable() const { return !_result && !_meeting; }
     void BeginMeeting(ServerMessage announcement, uint64_t now);

@@ -5,65 +5,15 @@
 #include <variant>
 #include <vector>
 
+#include "engine/Math.h"
+#include "protocol/GameUDPEndpoints.h"
+
 // Decoded game messages as the rules see them. The network layer turns the
 // FlatBuffers tables into these values and back; the rules never touch bytes.
 namespace vexor::server::game {
 
-// One-byte message kind of every game message.
-enum class Endpoint : uint8_t {
-    Handshake = 0,
-    HandshakeAck = 1,
-    Ping = 2,
-    Pong = 3,
-    InputState = 4,
-    WorldState = 5,
-    EnterVent = 6,
-    NavigateToVent = 7,
-    ExitVent = 8,
-    KillPlayer = 9,
-    EmergencyMeeting = 10,
-    ReportBody = 11,
-    ChatMessage = 12,
-    RegisterVote = 13,
-    StartVoting = 14,
-    VotingResult = 15,
-    TaskStart = 16,
-    TaskEnd = 17,
-    TaskCompleteStatus = 18,
-    Ack = 19,
-    JoinMatch = 20,
-    PlayerJoin = 21,
-    PlayerDisconnect = 22,
-    GameStart = 23,
-    GameEnd = 24,
-    KillPlayerAck = 25,
-    EmergencyMeetingInfo = 26,
-    PlayerCustomize = 27,
-    AccessCamera = 28,
-    ReleaseCamera = 29,
-    AccessHeartBeat = 30,
-    ReleaseHeartBeat = 31,
-    AccessSensors = 32,
-    ReleaseSensors = 33,
-    Sabotage = 34,
-    SabotageFinish = 35,
-    SabotageTaskEnd = 36,
-    SabotageTaskStart = 37,
-    SabotageTaskStartAck = 38,
-    SabotageTaskEndAck = 39,
-    CreateRoom = 40,
-    ToggleRoomType = 41,
-    KickUser = 42,
-    SwitchHost = 43,
-    StartingSoon = 44,
-    PlayerHatPetCustomize = 45,
-};
-
-struct Vec2 {
-    float x = 0;
-    float y = 0;
-    friend bool operator==(const Vec2&, const Vec2&) = default;
-};
+using Endpoint = protocol::GameUDPEndpoints;
+using Vec2 = engine::Vec2;
 
 // The room's settings as the client reads them from the join answer.
 struct GameSettings {

@@ -16,7 +16,9 @@ struct RoomTimings {
     double meetingScreenSeconds = 8;
     double endGraceSeconds = 5;     // from GameEnd until the room closes
     double emptyRoomSeconds = 120;  // a room nobody is in closes after this
-    float interactRange = 2.5f;     // tasks, vents, buttons, consoles, bodies
+    // Added to every reach and to the kill distance: the server's position
+    // trails the client's prediction by the inputs still in flight.
+    float reachSlack = 1.0f;
 };
 
 // A room's settings (sent to clients) plus its server timings.

@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 
+#include "content/StationMap.h"
+
 namespace vexor::server::game {
 
 Vec2 StationLayout::SpawnPoint(uint8_t number) const {
@@ -12,13 +14,36 @@ Vec2 StationLayout::SpawnPoint(uint8_t number) const {
     return spawnPoints[number - 1];
 }
 
+StationLayout StationLayout::FromMap(const content::StationMap& map) {
+    StationLayout layout;
+    float sensor = map.avatar.sensorRadius;
+    auto spot = [sensor](Vec2 position, float radius) { return Spot{position, sensor + radius}; };
+    layout.spawnPoints = map.spawnPoints;
+    for (const auto& vent : map.vents)
+        layout.vents[vent.number] = spot(vent.position, vent.radius);
+    for (const auto& room : map.rooms) {
+        for (const auto& task : room.tasks) {
+            layout.taskObjects[task.id] = spot(task.position, task.radius);
+        }
+    }
+    layout.emergencyButtons = {spot(map.emergencyButton.position, map.emergencyButton.radius)};
+    layout.cameraScreens = {spot(map.cameraScreen.position, map.cameraScreen.radius)};
+    layout.adminConsoles = {spot(map.highTechRadar.position, map.highTechRadar.radius)};
+    layout.bodyReach = sensor + 1.0f;
+    return layout;
+}
+
 float Distance(Vec2 a, Vec2 b) {
     return std::hypot(a.x - b.x, a.y - b.y);
 }
 
-bool NearAny(Vec2 p, std::span<const Vec2> points, float range) {
-    return std::any_of(points.begin(), points.end(),
-                       [&](Vec2 q) { return Distance(p, q) <= range; });
+bool InReach(Vec2 p, const Spot& spot, float slack) {
+    return Distance(p, spot.position) <= spot.reach + slack;
+}
+
+bool InReachOfAny(Vec2 p, std::span<const Spot> spots, float slack) {
+    return std::any_of(spots.begin(), spots.end(),
+                       [&](const Spot& s) { return InReach(p, s, slack); });
 }
 
 namespace {

@@ -36,12 +36,16 @@ inline StationLayout TestLayout() {
     StationLayout l;
     for (int i = 0; i < 12; ++i)
         l.spawnPoints.push_back({0.1f * static_cast<float>(i), 0});
-    l.vents = {{1, {1, 0}}, {2, {40, 0}}, {3, {0, 40}}, {4, {1, 1}}};
-    for (int object : {11, 12, 13, 14, 15, 16, 17, 21, 22})
-        l.taskObjects[object] = {0.5f, 0.5f};
-    l.emergencyButtons = {{0, 0}};
-    l.cameraScreens = {{0, 1}};
-    l.adminConsoles = {{0, -1}};
+    const float reach = 2.5f;
+    l.vents = {
+        {1, {{1, 0}, reach}}, {2, {{40, 0}, reach}}, {3, {{0, 40}, reach}}, {4, {{1, 1}, reach}}};
+    for (int object : {11, 12, 13, 14, 15, 16, 17, 21, 22}) {
+        l.taskObjects[object] = {{0.5f, 0.5f}, reach};
+    }
+    l.emergencyButtons = {{{0, 0}, reach}};
+    l.cameraScreens = {{{0, 1}, reach}};
+    l.adminConsoles = {{{0, -1}, reach}};
+    l.bodyReach = reach;
     return l;
 }
 
@@ -49,6 +53,7 @@ inline RoomProfile TestProfile() {
     auto p = RoomProfile::Fast();
     p.settings.MinPlayers = 4;
     p.settings.NumVexors = 1;
+    p.timings.reachSlack = 0;
     return p;
 }
 

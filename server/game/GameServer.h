@@ -1,0 +1,109 @@
+#pragma once
+
+#include <flatbuffers/flatbuffers.h>
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "net/game/GameChannel.h"
+#include "netcode/Server.h"
+#include "server/game/ConnectUserData.h"
+#include "server/game/RoomRegistry.h"
+
+namespace vexor::server::game {
+
+// What one client may send before it counts as hostile and is dropped.
+struct ClientLimits {
+    double reliablePerSecond = 20;  // requests: chat, votes, tasks, customization
+    double reliableBurst = 40;
+    double inputsPerSecond = 90;  // the client sends one InputState per 1/60 s step
+    double inputBurst = 120;
+    int maxStrikes = 8;  // undecodable segments, datagrams or messages
+};
+
+struct GameServerConfig {
+    netcode::Address bind;                          // port 0 picks a free port
+    std::optional<netcode::Address> publicAddress;  // what tokens name; default the bound one
+    uint64_t protocolId = 0;
+    netcode::Key privateKey;
+    int maxClients = 64;
+    ClientLimits limits;
+    double replaySeconds = 0.2;   // unacknowledged reliable messages go out again
+    double kickGraceSeconds = 1;  // a kicked or refused client hears why before it is cut off
+};
+
+struct GameServerCounters {
+    uint64_t clientsConnected = 0;
+    uint64_t joins = 0;
+    uint64_t joinsRefused = 0;
+    uint64_t clientsDropped = 0;  // hostile: garbage, out-of-range values or floods
+    uint64_t messagesIn = 0;
+    uint64_t messagesOut = 0;
+};
+
+// One game server: netcode.io connections, the game framing with a reliable
+// channel per client, and the rooms placed on it. Single-threaded in spirit:
+// the owner drives Update; every public call takes one lock, so a matchmaker
+// on another thread may create and query rooms.
+class GameServer {
+  public:
+    // The content outlives the server.
+    GameServer(const Catalogue& catalogue, const StationLayout& layout,
+               RoomRegistry::MovementFactory movement);
+    ~GameServer();
+
+    bool Start(const GameServerConfig& config, double now);
+    void Stop();
+    bool Running() const;
+    // Network in, simulation, network out. `now` is in seconds on the clock
+    // connect tokens use (unix time in production).
+    void Update(double now);
+
+    // A room for the matchmaker; false when the id is taken.
+    bool CreateRoom(RoomOptions options);
+    struct RoomStatus {
+        RoomState state = RoomState::WaitingForPlayers;
+        bool isPrivate = false;
+        bool full = false;
+        bool started = false;
+        std::size_t players = 0;
+        GameSettings settings;
+    };
+    std::optional<RoomStatus> QueryRoom(std::string_view id) const;
+    std::size_t RoomCount() const;
+    int ClientCount() const;
+    // The address the server listens on (the bound port when 0 was asked).
+    netcode::Address Address() const;
+    netcode::Address PublicAddress() const;
+    GameServerCounters Counters() const;
+
+  private:
+    struct Session;
+
+    void OnConnected(int client);
+    void OnDisconnected(int client);
+    void Receive(int client);
+    void Deliver(int client, const net::game::ReceivedMessage& message);
+    void Join(int client, Session& session, std::span<const uint8_t> payload);
+    void Strike(int client, Session& session, std::string_view why);
+    void MarkHostile(int client, std::string_view why);
+    void Flush(Room& room);
+    void SendTo(int client, Endpoint endpoint, std::span<const uint8_t> payload, bool reliable);
+    void DropDueClients();
+    int ClientOf(const Room& room, uint8_t number) const;
+
+    mutable std::mutex _mutex;
+    RoomRegistry _rooms;
+    GameServerConfig _config;
+    std::unique_ptr<netcode::Server> _server;
+    std::vector<std::unique_ptr<Session>> _sessions;
+    flatbuffers::FlatBufferBuilder _builder{1024};
+    GameServerCounters _counters;
+    double _now = 0;
+};
+
+}  // namespace vexor::server::game
