@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,6 +17,20 @@ namespace {
 using nlohmann::json;
 using testing::ReadFile;
 using testing::TestDirectory;
+
+// 2026-12-23T09:02:14.123Z: 'd' marks a digit.
+bool IsTimestamp(const std::string& text) {
+    const std::string pattern = "dddd-dd-ddTdd:dd:dd.dddZ";
+    if (text.size() != pattern.size())
+        return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        bool ok = pattern[i] == 'd' ? std::isdigit(static_cast<unsigned char>(text[i])) != 0
+                                    : text[i] == pattern[i];
+        if (!ok)
+            return false;
+    }
+    return true;
+}
 
 std::vector<json> Lines(const std::filesystem::path& file) {
     std::vector<json> lines;
@@ -44,9 +59,7 @@ TEST(AnalyticsFileSink, EachEventIsOneJsonLine) {
     ASSERT_EQ(lines.size(), 5u) << "appended, not truncated";
     for (const json& line : lines) {
         ASSERT_TRUE(line.is_object()) << "every line parses";
-        EXPECT_TRUE(std::regex_match(line.value("time", ""),
-                                     std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z)")))
-            << line.dump();
+        EXPECT_TRUE(IsTimestamp(line.value("time", ""))) << line.dump();
     }
     EXPECT_EQ(lines[0]["key"], "play_clicked");
     EXPECT_FALSE(lines[0].contains("parameter"));

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/Log.h"
+#include "TestDirectory.h"
 
 namespace vexor::engine {
 namespace {
@@ -231,6 +231,7 @@ TEST_F(PhysicsWorldTest, CallbacksMayDestroyBodiesOfLaterEvents) {
     }
     BodyId avatar = Avatar({0, 0});
     int calls = 0;
+    testing::CapturedLog log;
     world.SetTriggerListener([&](const TriggerEvent& e) {
         ++calls;
         EXPECT_TRUE(world.IsValid(e.a) && world.IsValid(e.b));
@@ -244,6 +245,7 @@ TEST_F(PhysicsWorldTest, CallbacksMayDestroyBodiesOfLaterEvents) {
     });
     world.Step(kStep);
     EXPECT_EQ(calls, 1);
+    EXPECT_EQ(log.lines.size(), 1u) << "the refused step";
 
     // Destroying the avatar from its own exit callback is harmless too.
     world.SetTriggerListener([&](const TriggerEvent& e) {
