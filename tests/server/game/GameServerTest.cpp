@@ -1,0 +1,259 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "RoomHarness.h"
+#include "net/game/GameChannel.h"
+#include "netcode/Client.h"
+#include "netcode/ConnectToken.h"
+#include "protocol/ReadVerified.h"
+#include "schema/game_generated.h"
+#include "server/game/GameServer.h"
+
+namespace vexor::server::game::testing {
+namespace {
+
+constexpr uint64_t kProtocolId = 0x5645584f52ull;
+constexpr double kStart = 1'700'000'000.0;  // token timestamps are unix seconds
+constexpr double kStep = 1.0 / 60;
+
+// A protocol-level player: netcode.io client plus the client's framing.
+class TestClient {
+  public:
+    TestClient()
+        : channel(
+              {1, 0, 1}, [this](std::span<const uint8_t> p) { net.Send(p); },
+              [this](const net::game::ReceivedMessage& m) {
+                  received.push_back({m.endpoint, {m.payload.begin(), m.payload.end()}});
+              }) {
+        net.SetMessageHandler([this](std::span<const uint8_t> p) { channel.OnPayload(p); });
+    }
+
+    bool Connect(const std::array<uint8_t, netcode::kConnectTokenBytes>& token, double now) {
+        return net.Connect(token, false, now);
+    }
+    bool Connected() const { return net.State() == netcode::ClientState::Connected; }
+
+    void Send(Endpoint endpoint, flatbuffers::FlatBufferBuilder& b, bool reliable = true) {
+        channel.Send(static_cast<uint8_t>(endpoint), {b.GetBufferPointer(), b.GetSize()}, reliable);
+    }
+    void SendEmpty(Endpoint endpoint) { channel.Send(static_cast<uint8_t>(endpoint), {}, true); }
+
+    void Join(std::string_view room) {
+        flatbuffers::FlatBufferBuilder b;
+        b.Finish(UDPPackets::CreateJoinMatchDirect(b, std::string(room).c_str()));
+        Send(Endpoint::JoinMatch, b);
+    }
+
+    // Every received message of one kind, read as `Table` (verified).
+    template <typename Table>
+    std::vector<const Table*> All(Endpoint endpoint) const {
+        std::vector<const Table*> tables;
+        for (const auto& [e, bytes] : received) {
+            if (e != static_cast<uint8_t>(endpoint))
+                continue;
+            if (const auto* t = protocol::ReadVerified<Table>(bytes, "test"))
+                tables.push_back(t);
+        }
+        return tables;
+    }
+    int CountOf(Endpoint endpoint) const {
+        return static_cast<int>(std::count_if(received.begin(), received.end(), [&](auto& r) {
+            return r.first == static_cast<uint8_t>(endpoint);
+        }));
+    }
+
+    netcode::Client net;
+    net::game::GameChannel channel;
+    std::vector<std::pair<uint8_t, std::vector<uint8_t>>> received;
+};
+
+class GameServerLoopback : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        GameServerConfig config;
+        config.bind = *netcode::Address::Parse("127.0.0.1:0");
+        config.protocolId = kProtocolId;
+        config.privateKey = key;
+        config.maxClients = 16;
+        server = std::make_unique<GameServer>(catalogue, layout,
+                                              [] { return std::make_unique<OpenFloor>(); });
+        ASSERT_TRUE(server->Start(config, now));
+        ASSERT_TRUE(server->CreateRoom({"ROOM01", TestProfile(), false, 5}));
+        ASSERT_TRUE(server->CreateRoom({"ROOM02", TestProfile(), false, 6}));
+        EXPECT_FALSE(server->CreateRoom({"ROOM01", TestProfile(), false, 5}));
+    }
+
+    TestClient& Connect(std::string_view room, std::string_view name) {
+        netcode::ConnectTokenParams params;
+        params.protocolId = kProtocolId;
+        params.createTimestamp = static_cast<uint64_t>(now);
+        params.expireSeconds = 60;
+        params.timeoutSeconds = 10;
+        params.clientId = ++nextClientId;
+        params.serverAddresses.Add(server->PublicAddress());
+        params.userData =
+            *ConnectUserData{"user-" + std::string(name), std::string(name), std::string(room)}
+                 .Encode();
+        auto& client = *clients.emplace_back(std::make_unique<TestClient>());
+        EXPECT_TRUE(client.Connect(*netcode::GenerateConnectToken(params, key), now));
+        Run(0.5, [&] { return client.Connected(); });
+        EXPECT_TRUE(client.Connected());
+        return client;
+    }
+
+    // Steps the shared clock until `done` or `seconds` have passed.
+    template <typename Done>
+    void Run(double seconds, Done done) {
+        for (double t = 0; t < seconds && !done(); t += kStep)
+            Step();
+    }
+    void Run(double seconds) {
+        Run(seconds, [] { return false; });
+    }
+    void Step() {
+        now += kStep;
+        for (auto& c : clients) {
+            c->net.Tick(now);
+            if (++replayCounter % 12 == 0)
+                c->channel.ReplayBuffer();
+        }
+        server->Update(now);
+    }
+
+    std::vector<TestClient*> FullRoom(std::string_view room) {
+        std::vector<TestClient*> players;
+        for (int i = 0; i < 4; ++i) {
+            auto& c = Connect(room, std::string(room) + "-p" + std::to_string(i));
+            c.Join(room);
+            players.push_back(&c);
+        }
+        Run(2, [&] { return server->QueryRoom(room)->started; });
+        Run(0.2);  // the game start reaches the clients
+        return players;
+    }
+
+    Catalogue catalogue = TestCatalogue();
+    StationLayout layout = TestLayout();
+    netcode::Key key = netcode::Key::Random();
+    double now = kStart;
+    std::unique_ptr<GameServer> server;
+    std::vector<std::unique_ptr<TestClient>> clients;
+    uint64_t nextClientId = 0;
+    int replayCounter = 0;
+};
+
+TEST_F(GameServerLoopback, RealClientsJoinStartAndMove) {
+    auto players = FullRoom("ROOM01");
+    auto status = server->QueryRoom("ROOM01");
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(status->started);
+    EXPECT_EQ(status->players, 4u);
+
+    std::set<int> numbers;
+    int vexorsSeen = 0;
+    for (auto* p : players) {
+        auto acks = p->All<UDPPackets::JoinMatchAck>(Endpoint::JoinMatch);
+        ASSERT_EQ(acks.size(), 1u);
+        EXPECT_TRUE(acks[0]->Success());
+        EXPECT_EQ(acks[0]->RoomID()->str(), "ROOM01");
+        numbers.insert(acks[0]->PlayerIndex());
+        auto starts = p->All<UDPPackets::GameStart>(Endpoint::GameStart);
+        ASSERT_EQ(starts.size(), 1u);
+        EXPECT_GT(starts[0]->TotalTasks(), 0);
+        if (starts[0]->Vexors() && starts[0]->Vexors()->size() > 0)
+            ++vexorsSeen;
+    }
+    EXPECT_EQ(numbers, (std::set<int>{1, 2, 3, 4}));
+    EXPECT_EQ(vexorsSeen, 1) << "only the Vexor is told";
+
+    auto* mover = players[0];
+    uint8_t number = mover->All<UDPPackets::JoinMatchAck>(Endpoint::JoinMatch)[0]->PlayerIndex();
+    flatbuffers::FlatBufferBuilder b;
+    auto inputs =
+        std::vector{UDPPackets::CreateVector2(b, 1, 0), UDPPackets::CreateVector2(b, 1, 0)};
+    b.Finish(UDPPackets::CreateInputState(b, 0, b.CreateVector(inputs)));
+    mover->Send(Endpoint::InputState, b, false);
+    Run(0.2);
+    auto worlds = players[1]->All<UDPPackets::WorldState>(Endpoint::WorldState);
+    ASSERT_FALSE(worlds.empty());
+    const UDPPackets::PlayerState* mine = nullptr;
+    for (const auto* s : *worlds.back()->PlayerStates()) {
+        if (s->PlayerIndex() == number)
+            mine = s;
+    }
+    ASSERT_TRUE(mine);
+    EXPECT_EQ(mine->PredictionID(), 2u);
+    EXPECT_NEAR(mine->X(), layout.SpawnPoint(number).x + 2 * 5.0 / 60, 1e-5);
+}
+
+TEST_F(GameServerLoopback, RefusedJoinIsAnsweredAndCutOff) {
+    auto& lost = Connect("ROOM01", "lost");
+    lost.Join("ROOM02");
+    Run(0.5, [&] { return lost.CountOf(Endpoint::JoinMatch) > 0; });
+    auto acks = lost.All<UDPPackets::JoinMatchAck>(Endpoint::JoinMatch);
+    ASSERT_EQ(acks.size(), 1u);
+    EXPECT_FALSE(acks[0]->Success());
+    EXPECT_EQ(acks[0]->Message()->str(), "unassigned-room");
+    Run(2, [&] { return !lost.Connected(); });
+    EXPECT_FALSE(lost.Connected());
+    EXPECT_EQ(server->Counters().joinsRefused, 1u);
+}
+
+// A hostile client in one room is dropped for garbage, out-of-range values
+// and floods alike, and the other room plays on untouched.
+TEST_F(GameServerLoopback, HostileClientsAreDroppedAndTheOtherRoomRunsOn) {
+    auto calm = FullRoom("ROOM02");
+    ASSERT_TRUE(server->QueryRoom("ROOM02")->started);
+
+    struct Attack {
+        const char* name;
+        std::function<void(TestClient&)> send;
+    };
+    const Attack attacks[] = {
+        {"garbage payloads",
+         [](TestClient& c) {
+             std::vector<uint8_t> junk(300, 0xA5);
+             for (int i = 0; i < 20; ++i) {
+                 junk[0] = static_cast<uint8_t>(i);
+                 c.net.Send(junk);
+             }
+         }},
+        {"colour out of range",
+         [](TestClient& c) {
+             flatbuffers::FlatBufferBuilder b;
+             b.Finish(UDPPackets::CreatePlayerCustomize(b, 200));
+             c.Send(Endpoint::PlayerCustomize, b);
+         }},
+        {"a flood of chat",
+         [](TestClient& c) {
+             for (int i = 0; i < 200; ++i) {
+                 flatbuffers::FlatBufferBuilder b;
+                 b.Finish(UDPPackets::CreateChatMessageDirect(b, 1, "spam"));
+                 c.Send(Endpoint::ChatMessage, b);
+             }
+         }},
+    };
+    uint64_t dropped = 0;
+    for (const auto& attack : attacks) {
+        auto& hostile = Connect("ROOM01", attack.name);
+        hostile.Join("ROOM01");
+        Run(0.3, [&] { return hostile.CountOf(Endpoint::JoinMatch) > 0; });
+        ASSERT_EQ(hostile.CountOf(Endpoint::JoinMatch), 1) << attack.name;
+        auto worldsBefore = calm[0]->CountOf(Endpoint::WorldState);
+        attack.send(hostile);
+        Run(1, [&] { return !hostile.Connected(); });
+        EXPECT_FALSE(hostile.Connected()) << attack.name;
+        Run(0.5);
+        EXPECT_EQ(server->Counters().clientsDropped, ++dropped) << attack.name;
+        EXPECT_EQ(server->QueryRoom("ROOM01")->players, 0u) << attack.name;
+        EXPECT_GT(calm[0]->CountOf(Endpoint::WorldState), worldsBefore + 10) << attack.name;
+        for (auto* c : calm)
+            EXPECT_TRUE(c->Connected()) << attack.name;
+    }
+    EXPECT_EQ(server->QueryRoom("ROOM02")->state, RoomState::Playing);
+    EXPECT_EQ(server->QueryRoom("ROOM02")->players, 4u);
+}
+
+}  // namespace
+}  // namespace vexor::server::game::testing
