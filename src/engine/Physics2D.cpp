@@ -52,6 +52,14 @@ Vec2 InBodyFrame(const Node& node, const Node& bodyNode, Vec2 point) {
     return point;
 }
 
+bool AnyTurn(const Node& node) {
+    for (const Node* n = &node; n; n = n->Parent()) {
+        if (n->LocalRotation().z != 0)
+            return true;
+    }
+    return false;
+}
+
 ColliderShape InBodyFrame(const ColliderShape& local, const Node& node, const Node& bodyNode) {
     auto map = [&](Vec2 p) { return InBodyFrame(node, bodyNode, p); };
     auto mapAll = [&](const std::vector<Vec2>& points) {
@@ -67,6 +75,15 @@ ColliderShape InBodyFrame(const ColliderShape& local, const Node& node, const No
                 // Let the world refuse it with the box's own reason.
                 if (!(box.size.x > 0 && box.size.y > 0))
                     return box;
+                // Unturned nodes keep it a box, built as the server builds
+                // its walls, so both worlds move bodies the same way.
+                Vec3 scale = node.LossyScale();
+                Vec2 magnitude{std::abs(scale.x), std::abs(scale.y)};
+                if (!AnyTurn(node) && (box.angleDegrees == 0 || magnitude.x == magnitude.y)) {
+                    return BoxShape{{box.size.x * magnitude.x, box.size.y * magnitude.y},
+                                    map(box.offset),
+                                    box.angleDegrees};
+                }
                 Vec2 h = box.size * 0.5f;
                 PolygonShape polygon;
                 for (Vec2 corner :

@@ -244,6 +244,30 @@ TEST_F(Physics2DTest, NodeScaleAndRotationShapeTheCollider) {
     EXPECT_NEAR(avatar->WorldPosition().x, 0.75f, 0.02f);
 }
 
+TEST_F(Physics2DTest, ScenePhysicsMovesAvatarsExactlyLikeABareWorld) {
+    // The server runs the same walls in a PhysicsWorld of its own; both must
+    // land on the very same positions.
+    const Vec2 walls[][2] = {{{2, 0.4f}, {1, 3}}, {{-1, 2}, {4, 0.5f}}};
+    PhysicsWorld server;
+    for (const auto& wall : walls) {
+        Wall(wall[0], wall[1]);
+        BodyId body = server.CreateBody({BodyType::Static, wall[0], true});
+        ASSERT_TRUE(server.AddCollider(body, {BoxShape{wall[1]}, false, {}, 0}).ok());
+    }
+    Node* avatar = Avatar("Player1", {0, 0});
+    BodyId serverAvatar = server.CreateBody({BodyType::Dynamic, {0, 0}, true});
+    ASSERT_TRUE(server.AddCollider(serverAvatar, {BoxShape{{0.5f, 0.5f}}, false, {}, 0}).ok());
+    for (int i = 0; i < 120; ++i) {
+        Vec2 input{i % 40 < 20 ? 4.0f : -1.5f, i % 30 < 12 ? 3.0f : -0.5f};
+        Walk(*avatar, input, 1);
+        server.SetVelocity(serverAvatar, input);
+        server.Step(kStep);
+        server.SetVelocity(serverAvatar, {});
+    }
+    Vec3 client = avatar->WorldPosition();
+    EXPECT_EQ((Vec2{client.x, client.y}), server.Position(serverAvatar));
+}
+
 TEST_F(Physics2DTest, RefusedShapesAreLoggedOnceAndRetriedWhenChanged) {
     testing::CapturedLog captured;
     Node* node = app.GetEngine().CreateNode("Odd");
