@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "content/ContentError.h"
+#include "content/Names.h"
 #include "engine/Math.h"
 
 namespace vexor::content {
@@ -50,7 +51,7 @@ struct TaskObject {
     Vec2 position;
     float radius = 0;
 
-    std::string Name() const { return "Tasks_" + std::to_string(id); }
+    std::string Name() const { return std::string(names::kTaskPrefix) + std::to_string(id); }
 };
 
 // A "Door..." trigger at a room's entrance, by which the room is tracked.
@@ -81,7 +82,7 @@ struct Vent {
     float radius = 0;
     std::vector<int> connections;
 
-    std::string Name() const { return "Vent" + std::to_string(number); }
+    std::string Name() const { return std::string(names::kVentPrefix) + std::to_string(number); }
 };
 
 // A scene camera of the security view ("Camera" + its 1-based index).
