@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <vector>
 
 #include "engine/Application.h"
@@ -9,6 +10,19 @@
 
 namespace vexor::engine {
 namespace {
+
+// Enough for the chunks a WAVE file puts before its data.
+constexpr std::size_t kWavHeadBytes = 64 * 1024;
+
+std::uint32_t Le32(std::span<const std::uint8_t> bytes, std::size_t at) {
+    return std::uint32_t{bytes[at]} | std::uint32_t{bytes[at + 1]} << 8 |
+           std::uint32_t{bytes[at + 2]} << 16 | std::uint32_t{bytes[at + 3]} << 24;
+}
+
+bool Tag(std::span<const std::uint8_t> bytes, std::size_t at, std::string_view tag) {
+    return std::equal(tag.begin(), tag.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                      [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
+}
 
 double FrameLoopTime() {
     Application* app = Application::Current();
@@ -134,6 +148,52 @@ bool AudioNullBackend::AddClip(std::string name, float seconds) {
     }
     _clips->lengths[std::move(name)] = seconds;
     return true;
+}
+
+std::optional<float> AudioNullBackend::WavSeconds(std::span<const std::uint8_t> head,
+                                                  std::uint64_t fileSize) {
+    if (head.size() < 12 || !Tag(head, 0, "RIFF") || !Tag(head, 8, "WAVE"))
+        return std::nullopt;
+    std::uint32_t byteRate = 0;
+    for (std::size_t at = 12; at + 8 <= head.size();) {
+        std::uint32_t size = Le32(head, at + 4);
+        std::size_t body = at + 8;
+        if (Tag(head, at, "fmt ")) {
+            if (size < 16 || body + 16 > head.size())
+                return std::nullopt;
+            byteRate = Le32(head, body + 8);
+        } else if (Tag(head, at, "data")) {
+            if (byteRate == 0 || body > fileSize)
+                return std::nullopt;
+            // Streamed files may claim more than they hold.
+            std::uint64_t bytes = std::min<std::uint64_t>(size, fileSize - body);
+            return static_cast<float>(static_cast<double>(bytes) / byteRate);
+        }
+        at = body + size + (size & 1);  // chunks are padded to even sizes
+    }
+    return std::nullopt;
+}
+
+int AudioNullBackend::AddWavClips(const std::filesystem::path& directory) {
+    std::error_code ec;
+    int added = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(directory, ec)) {
+        if (entry.path().extension() != ".wav" || !entry.is_regular_file(ec))
+            continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::vector<std::uint8_t> head(kWavHeadBytes);
+        in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
+        head.resize(static_cast<std::size_t>(in.gcount()));
+        std::optional<float> seconds = WavSeconds(head, entry.file_size(ec));
+        if (!seconds) {
+            Log::Warning("audio", "skipped ", entry.path().string(), ": not a WAVE file");
+            continue;
+        }
+        added += AddClip(entry.path().stem().string(), *seconds) ? 1 : 0;
+    }
+    if (ec)
+        Log::Warning("audio", "cannot list ", directory.string(), ": ", ec.message());
+    return added;
 }
 
 std::unique_ptr<AudioChannel> AudioNullBackend::CreateChannel() {

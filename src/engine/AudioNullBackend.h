@@ -1,9 +1,12 @@
 #pragma once
 
+#include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -23,6 +26,15 @@ class AudioNullBackend final : public AudioBackend {
 
     // Makes a clip known; a negative or non-finite length is refused.
     bool AddClip(std::string name, float seconds);
+    // Makes every .wav file of `directory` known by its name without the
+    // extension, with the length its header gives; files that are not
+    // proper WAVE files are logged and skipped. Returns how many were added.
+    int AddWavClips(const std::filesystem::path& directory);
+
+    // The length of a RIFF/WAVE file from its first bytes (the chunks up to
+    // the data chunk's header); `fileSize` bounds what the header may claim.
+    static std::optional<float> WavSeconds(std::span<const std::uint8_t> head,
+                                           std::uint64_t fileSize);
 
     std::unique_ptr<AudioChannel> CreateChannel() override;
     std::optional<float> ClipLength(std::string_view clip) const override;

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "TestDirectory.h"
 #include "engine/Application.h"
 #include "engine/AudioNullBackend.h"
@@ -119,6 +125,90 @@ TEST_F(AudioTest, ChannelsOutliveTheirBackend) {
     EXPECT_TRUE(channel->Play());
     app.Run(0.6);
     EXPECT_FALSE(channel->IsPlaying());
+}
+
+// A PCM WAVE file: `extra` chunks before "fmt ", `dataBytes` of silence, and
+// the data size the header claims (the real one unless given).
+std::vector<std::uint8_t> Wav(std::uint32_t byteRate, std::uint32_t dataBytes,
+                              std::vector<std::pair<std::string, std::uint32_t>> extra = {},
+                              std::optional<std::uint32_t> claimed = {}) {
+    std::vector<std::uint8_t> out;
+    auto tag = [&](std::string_view t) { out.insert(out.end(), t.begin(), t.end()); };
+    auto u32 = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    };
+    auto u16 = [&](std::uint16_t v) {
+        out.push_back(static_cast<std::uint8_t>(v));
+        out.push_back(static_cast<std::uint8_t>(v >> 8));
+    };
+    tag("RIFF");
+    u32(0);  // readers do not need the total
+    tag("WAVE");
+    for (const auto& [name, size] : extra) {
+        tag(name);
+        u32(size);
+        out.resize(out.size() + size + (size & 1));
+    }
+    tag("fmt ");
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(byteRate / 2);
+    u32(byteRate);
+    u16(2);
+    u16(16);
+    tag("data");
+    u32(claimed.value_or(dataBytes));
+    out.resize(out.size() + dataBytes);
+    return out;
+}
+
+TEST(AudioWav, LengthFromTheHeader) {
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        std::optional<float> seconds;
+    };
+    std::vector<Case> cases = {
+        {"plain", Wav(16000, 12000), 0.75f},
+        {"odd chunk before fmt", Wav(16000, 8000, {{"LIST", 7}}), 0.5f},
+        {"streamed size", Wav(16000, 4000, {}, 0xFFFFFFFF), 0.25f},
+        {"empty data", Wav(16000, 0), 0.0f},
+        {"no byte rate", Wav(0, 100), std::nullopt},
+    };
+    // A chunk claiming far more than the file holds hides everything after it.
+    auto huge = Wav(16000, 10, {{"junk", 2}});
+    huge[16] = huge[17] = huge[18] = 0xFF;
+    cases.push_back({"huge chunk", huge, std::nullopt});
+    auto truncated = Wav(16000, 100);
+    truncated.resize(30);
+    cases.push_back({"cut in fmt", truncated, std::nullopt});
+    auto rifx = Wav(16000, 100);
+    rifx[3] = 'X';
+    cases.push_back({"not RIFF", rifx, std::nullopt});
+    for (const Case& c : cases) {
+        EXPECT_EQ(AudioNullBackend::WavSeconds(c.bytes, c.bytes.size()), c.seconds) << c.name;
+    }
+}
+
+TEST_F(AudioTest, WavFilesOfADirectoryBecomeClips) {
+    testing::TestDirectory dir;
+    auto write = [&](const std::string& name, const std::vector<std::uint8_t>& bytes) {
+        std::ofstream(dir / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    };
+    write("kill.wav", Wav(16000, 16000));
+    write("footsteps.wav", Wav(16000, 4000));
+    write("broken.wav", {'R', 'I', 'F', 'F'});
+    write("notes.txt", Wav(16000, 16000));
+    testing::CapturedLog log;
+    EXPECT_EQ(backend.AddWavClips(dir.Path()), 2);
+    EXPECT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(backend.ClipLength("kill"), 1.0f);
+    EXPECT_EQ(backend.ClipLength("footsteps"), 0.25f);
+    EXPECT_EQ(backend.ClipLength("notes"), std::nullopt);
+    EXPECT_EQ(backend.AddWavClips(dir / "missing"), 0);
 }
 
 TEST_F(AudioTest, SourceComponentCarriesItsFieldsAndNodePosition) {
