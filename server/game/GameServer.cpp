@@ -1,6 +1,7 @@
 #include "server/game/GameServer.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "engine/Log.h"
 #include "server/game/MessageCodec.h"
@@ -63,6 +64,29 @@ GameServer::~GameServer() {
     Stop();
 }
 
+double GameServer::UnixNow() {
+    using namespace std::chrono;
+    return duration<double>(system_clock::now().time_since_epoch()).count();
+}
+
+void GameServer::StartThread() {
+    if (_thread.joinable())
+        return;
+    _thread = std::jthread([this](std::stop_token stop) {
+        while (!stop.stop_requested()) {
+            Update(UnixNow());
+            std::this_thread::sleep_for(std::chrono::milliseconds(8));
+        }
+    });
+}
+
+void GameServer::StopThread() {
+    if (!_thread.joinable())
+        return;
+    _thread.request_stop();
+    _thread.join();
+}
+
 bool GameServer::Start(const GameServerConfig& config, double now) {
     std::lock_guard lock(_mutex);
     _config = config;
@@ -88,6 +112,7 @@ bool GameServer::Start(const GameServerConfig& config, double now) {
 }
 
 void GameServer::Stop() {
+    StopThread();
     std::lock_guard lock(_mutex);
     if (!_server)
         return;

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "net/game/GameChannel.h"
@@ -62,6 +63,11 @@ class GameServer {
     // Network in, simulation, network out. `now` is in seconds on the clock
     // connect tokens use (unix time in production).
     void Update(double now);
+    // Or let the server drive itself: Update on a thread of its own, about
+    // every 8 ms, with the system clock in unix seconds, until StopThread.
+    void StartThread();
+    void StopThread();  // Stop stops it too
+    static double UnixNow();
 
     // A room for the matchmaker; false when the id is taken.
     bool CreateRoom(RoomOptions options);
@@ -104,6 +110,7 @@ class GameServer {
     flatbuffers::FlatBufferBuilder _builder{1024};
     GameServerCounters _counters;
     double _now = 0;
+    std::jthread _thread;
 };
 
 }  // namespace vexor::server::game

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <set>
+#include <thread>
 
 #include "RoomHarness.h"
 #include "net/game/GameChannel.h"
@@ -253,6 +256,49 @@ TEST_F(GameServerLoopback, HostileClientsAreDroppedAndTheOtherRoomRunsOn) {
     }
     EXPECT_EQ(server->QueryRoom("ROOM02")->state, RoomState::Playing);
     EXPECT_EQ(server->QueryRoom("ROOM02")->players, 4u);
+}
+
+// The server on its own thread with the real clock answers a real client.
+TEST(GameServerThread, AnswersAJoinOnItsOwnClock) {
+    Catalogue catalogue = TestCatalogue();
+    StationLayout layout = TestLayout();
+    GameServer server(catalogue, layout, [] { return std::make_unique<OpenFloor>(); });
+    GameServerConfig config;
+    config.bind = *netcode::Address::Parse("127.0.0.1:0");
+    config.protocolId = kProtocolId;
+    config.privateKey = netcode::Key::Random();
+    double start = GameServer::UnixNow();
+    ASSERT_TRUE(server.Start(config, start));
+    ASSERT_TRUE(server.CreateRoom({"ROOM01", TestProfile(), true, 1}));
+    server.StartThread();
+
+    netcode::ConnectTokenParams params;
+    params.protocolId = kProtocolId;
+    params.createTimestamp = static_cast<uint64_t>(start);
+    params.expireSeconds = 60;
+    params.timeoutSeconds = 5;
+    params.clientId = 77;
+    params.serverAddresses.Add(server.PublicAddress());
+    params.userData = *ConnectUserData{"u", "solo", "ROOM01"}.Encode();
+    TestClient client;
+    ASSERT_TRUE(client.Connect(*netcode::GenerateConnectToken(params, config.privateKey), start));
+    bool joined = false;
+    for (int i = 0; i < 400 && !client.CountOf(Endpoint::JoinMatch); ++i) {
+        client.net.Tick(GameServer::UnixNow());
+        if (client.Connected() && !joined) {
+            client.Join("ROOM01");
+            joined = true;
+        }
+        if (i % 20 == 0)
+            client.channel.ReplayBuffer();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    auto acks = client.All<UDPPackets::JoinMatchAck>(Endpoint::JoinMatch);
+    ASSERT_EQ(acks.size(), 1u);
+    EXPECT_TRUE(acks[0]->IsHost());
+    EXPECT_EQ(server.QueryRoom("ROOM01")->players, 1u);
+    server.Stop();
+    EXPECT_FALSE(server.Running());
 }
 
 }  // namespace
