@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "core/EventData.h"
+#include "engine/Behaviour.h"
+#include "match/MatchHooks.h"
+
+namespace vexor::match {
+
+// The root component of the game scene. This is its start-up and match
+// bookkeeping: it sends the join request when the scene starts, closes the
+// router once the match begins, opens the meeting screen on a report or an
+// emergency call, holds the game end back while that screen is up and ends
+// the transport when the game is over. Avatars, bodies and vents build on it.
+class World final : public engine::Behaviour, public MatchWorld {
+  public:
+    // The world of the current game scene, null when there is none.
+    static World* i() { return s_Instance; }
+
+    explicit World(MatchHooks hooks) : _hooks(hooks) {}
+
+    // MatchWorld
+    void OnEmergencyMeetingBroadcast(std::span<const std::uint8_t> message) override;
+    void OnReportBodyBroadcast(std::span<const std::uint8_t> message) override;
+    bool UIBusy() const override { return _uiBusy; }
+    void SetCameraBlinkLights(bool on) override { _cameraLights = on; }
+    void SetLocalPlayerInputEnabled(bool enabled) override { _inputEnabled = enabled; }
+    bool IsLocalPlayerDead() const override;
+
+    bool LocalPlayerInputEnabled() const { return _inputEnabled; }
+    int NumPlayers() const { return _numPlayers; }
+
+  protected:
+    void Awake() override;
+    void Start() override;
+    void OnDestroy() override;
+
+  private:
+    void OnPlayerJoined(const core::EventDataPtr& data);
+    void OnPlayerLeft(const core::EventDataPtr& data);
+    void OnGameStarted(const core::EventDataPtr& data);
+    void OnGameEnded(const core::EventDataPtr& data);
+    void OnMeetingScreenClosed(const core::EventDataPtr& data);
+    void OnStartScreenClosed(const core::EventDataPtr& data);
+    void Subscribe(bool listen);
+    void InitialiseOnce();
+    void DisconnectTransport();
+    void OpenMeeting(bool report, std::uint8_t subject, std::uint8_t caller, int timeToVote);
+
+    static inline World* s_Instance = nullptr;
+
+    MatchHooks _hooks;
+    int _numPlayers = 0;
+    bool _uiBusy = false;
+    bool _inputEnabled = true;
+    bool _cameraLights = false;
+};
+
+}  // namespace vexor::match
