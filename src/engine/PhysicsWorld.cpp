@@ -267,9 +267,11 @@ struct PhysicsWorld::Impl final : b2ContactListener {
         collider.fixtures.clear();
     }
 
+    // A live collider's body is always valid: colliders go with their body.
     void CreateFixtures(ColliderId id, ColliderSlot& collider) {
-        BodySlot* body = Find(collider.body);
-        collider.fixtures = MakeFixtures(*body->body, collider.def, Pack(id));
+        if (BodySlot* body = Find(collider.body)) {
+            collider.fixtures = MakeFixtures(*body->body, collider.def, Pack(id));
+        }
     }
 
     // Ends every overlap of the collider now, telling the listener while the
