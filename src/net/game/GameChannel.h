@@ -21,7 +21,8 @@ namespace vexor::net::game {
 // release and unreliable messages, all over segmented `UDPPacket` datagrams.
 // It owns no socket, thread or clock: payloads leave through `PayloadSink`,
 // received payloads come in through `OnPayload`, and messages ready for the
-// game go to `Delivery`. Not thread-safe; the owner serialises calls.
+// game go to `Delivery`. Not thread-safe; the owner serialises calls. A
+// delivery may send on the channel, but must not feed it received payloads.
 class GameChannel {
   public:
     static constexpr std::uint8_t AckEndpoint = 19;  // GameUDPEndpoints::Ack

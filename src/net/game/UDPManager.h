@@ -35,8 +35,9 @@ namespace vexor::net::game {
 // call (acknowledgements are sent from inside the tick's message event).
 class UDPManager : public core::Singleton<UDPManager>, public protocol::GameMessageSink {
   public:
+    // Copies of each reliable datagram sent in a row; read when the manager is made.
     static inline std::int32_t MaxBursts = 1;
-    static inline bool ExecuteInLateUpdate = false;
+    static inline std::atomic<bool> ExecuteInLateUpdate{false};  // read on the tick thread
     static constexpr std::uint16_t BufferSize = 32;
     static constexpr std::int32_t MaxSegmentSize = 900;
     static constexpr std::size_t ReadBufferSize = 4096;
