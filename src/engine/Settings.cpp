@@ -72,8 +72,9 @@ bool ReplaceFile(const fs::path& file, std::string_view content) {
     }
     ::fchmod(fd, S_IRUSR | S_IWUSR);
     bool ok = WriteAll(fd, content) && ::fsync(fd) == 0;
+    if (::close(fd) != 0)
+        ok = false;
     std::string failure = ok ? "" : ErrnoText();
-    ok = ::close(fd) == 0 && ok;
     if (ok && ::rename(temp.c_str(), file.c_str()) != 0) {
         ok = false;
         failure = ErrnoText();
