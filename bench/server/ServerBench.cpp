@@ -16,7 +16,8 @@ void RoomSecond(benchmark::State& state, bool moving) {
     auto profile = TestProfile();
     profile.settings.MinPlayers = 11;  // stay in the lobby
     RoomHarness h(profile);
-    for (int i = 0; i < 10; ++i) h.Join();
+    for (int i = 0; i < 10; ++i)
+        h.Join();
     for (auto _ : state) {
         for (int tick = 0; tick < 60; ++tick) {
             if (moving) {
@@ -36,7 +37,8 @@ BENCHMARK_CAPTURE(RoomSecond, idle, false);
 
 out::WorldState TenPlayers() {
     out::WorldState world;
-    for (uint8_t n = 1; n <= 10; ++n) world.PlayerStates.push_back({n, n * 1.5, -n * 0.5, 1000u + n});
+    for (uint8_t n = 1; n <= 10; ++n)
+        world.PlayerStates.push_back({n, n * 1.5, -n * 0.5, 1000u + n});
     return world;
 }
 
@@ -44,7 +46,8 @@ out::WorldState TenPlayers() {
 void EncodeWorldState(benchmark::State& state) {
     flatbuffers::FlatBufferBuilder b(1024);
     ServerMessage message = TenPlayers();
-    for (auto _ : state) benchmark::DoNotOptimize(EncodeServerMessage(message, b).size());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(EncodeServerMessage(message, b).size());
 }
 BENCHMARK(EncodeWorldState);
 
