@@ -1,0 +1,256 @@
+#include "hud/GenericPopup.h"
+
+#include "engine/Application.h"
+#include "engine/Button.h"
+#include "engine/Engine.h"
+#include "engine/Image.h"
+#include "engine/Node.h"
+#include "engine/PlatformServices.h"
+#include "engine/SceneManager.h"
+#include "engine/Text.h"
+#include "engine/Tween.h"
+#include "hud/PopupLinks.h"
+#include "hud/PopupWidgets.h"
+
+namespace vexor::hud {
+
+namespace {
+constexpr std::string_view kServerErrorHeader = "Server Error";
+constexpr std::string_view kServerErrorMessage =
+    "Something went wrong on our side. Please try again later.";
+constexpr std::string_view kErrorTitle = "oops!";
+constexpr std::string_view kErrorMessage = "Something went wrong...";
+constexpr std::string_view kNewUpdateMessage = "A new version of VEXOR is available.";
+
+constexpr std::array<std::string_view, 6> kPanelNames = {"Disconnected", "YesNo", "Update",
+                                                         "ServerError",  "Error", "NewUpdate"};
+
+std::shared_ptr<GenericPopup::Data> Preset(GenericPopupType type) {
+    return std::make_shared<GenericPopup::Data>(type);
+}
+
+void SetText(engine::Text* label, const std::optional<std::string>& text,
+             std::string_view fallback) {
+    if (label)
+        label->text = text ? *text : std::string(fallback);
+}
+
+void ShowButton(engine::Button* button, bool shown) {
+    if (button)
+        button->GetNode().SetActive(shown);
+}
+
+// Runs `handler` on the popup while it exists.
+std::function<void()> On(GenericPopup& popup, void (GenericPopup::*handler)()) {
+    return [target = engine::Ref<GenericPopup>(&popup), handler] {
+        if (GenericPopup* live = target.Get())
+            (live->*handler)();
+    };
+}
+
+void CloseGeneric() {
+    if (PopupManager* popups = PopupManager::i())
+        popups->Close(PopupManager::Popup::Generic);
+}
+}  // namespace
+
+const std::shared_ptr<GenericPopup::Data>& GenericPopup::UpdateData() {
+    static const std::shared_ptr<Data> data = Preset(GenericPopupType::Update);
+    return data;
+}
+
+const std::shared_ptr<GenericPopup::Data>& GenericPopup::ServerErrorData() {
+    static const std::shared_ptr<Data> data = Preset(GenericPopupType::ServerError);
+    return data;
+}
+
+const std::shared_ptr<GenericPopup::Data>& GenericPopup::DisconnectedData() {
+    static const std::shared_ptr<Data> data = Preset(GenericPopupType::Disconnected);
+    return data;
+}
+
+const std::shared_ptr<GenericPopup::Data>& GenericPopup::YesNoData() {
+    static const std::shared_ptr<Data> data = Preset(GenericPopupType::YesNo);
+    return data;
+}
+
+void GenericPopup::BuildPrefab(engine::Node& root) {
+    using namespace widgets;
+    root.Rect().anchorMin = {0, 0};
+    root.Rect().anchorMax = {1, 1};
+    root.Rect().sizeDelta = {0, 0};
+    auto& popup = *root.AddComponent<GenericPopup>();
+    popup._overlay = &Backdrop(Stretch(root, "Overlay"), {0, 0, 0, kOverlayAlpha});
+
+    engine::Node& body = Box(root, "Body", {0, 0}, {640, 420});
+    popup._body = &body;
+    popup._restPosition = body.AnchoredPosition();
+    engine::Node& panels = Stretch(body, "Panels");
+    for (std::size_t i = 0; i < kPanelNames.size(); ++i) {
+        engine::Node& panel = Stretch(panels, std::string(kPanelNames[i]));
+        Backdrop(panel, kPanelColour);
+        popup._panels[i] = &panel;
+    }
+
+    engine::Node& disconnected = *popup.Panel(GenericPopupType::Disconnected);
+    Label(disconnected, "Title", "Disconnected", {0, 140}, 40);
+    Label(disconnected, "Message", "You lost the connection to the room.", {0, 20});
+    MakeButton(disconnected, "Home", "Home", {0, -140}, On(popup, &GenericPopup::OnClickHome));
+
+    engine::Node& update = *popup.Panel(GenericPopupType::Update);
+    Label(update, "Title", "Update Required", {0, 140}, 40);
+    Label(update, "Message", "A new version of VEXOR is out. Please update to keep playing.",
+          {0, 20});
+    MakeButton(update, "Update", "Update", {-120, -140}, On(popup, &GenericPopup::OnClickUpdate));
+    MakeButton(update, "Quit", "Quit", {120, -140}, On(popup, &GenericPopup::OnClickQuit));
+
+    engine::Node& error = *popup.Panel(GenericPopupType::Error);
+    popup._errorTitle = &Label(error, "Title", kErrorTitle, {0, 140}, 40);
+    popup._errorMessage = &Label(error, "Message", kErrorMessage, {0, 20});
+    MakeButton(error, "Ok", "OK", {0, -140}, On(popup, &GenericPopup::OnClickYes));
+
+    engine::Node& newUpdate = *popup.Panel(GenericPopupType::NewUpdate);
+    Label(newUpdate, "Title", "New Update", {0, 140}, 40);
+    popup._newUpdateMessage = &Label(newUpdate, "Message", kNewUpdateMessage, {0, 20});
+    MakeButton(newUpdate, "Update", "Update", {-120, -140},
+               On(popup, &GenericPopup::OnClickUpdate));
+    MakeButton(newUpdate, "Later", "Later", {120, -140}, On(popup, &GenericPopup::Back));
+
+    engine::Node& dialog = Stretch(body, "Dialog");
+    popup._dialog = &dialog;
+    popup._header = &Label(dialog, "Header", "", {0, 140}, 40);
+    popup._message = &Label(dialog, "Message", "", {0, 20});
+    popup._yes =
+        &MakeButton(dialog, "Yes", "Yes", {-120, -140}, On(popup, &GenericPopup::OnClickYes));
+    popup._no = &MakeButton(dialog, "No", "No", {120, -140}, On(popup, &GenericPopup::OnClickNo));
+}
+
+engine::Node* GenericPopup::Panel(GenericPopupType type) const {
+    const auto index = static_cast<std::size_t>(type);
+    return index < _panels.size() ? _panels[index].Get() : nullptr;
+}
+
+void GenericPopup::Initialize(std::shared_ptr<PopupData> data) {
+    _data = std::dynamic_pointer_cast<Data>(std::move(data));
+}
+
+void GenericPopup::Show() {
+    BasePopup::Show();
+    engine::Tweens& tweens = GetEngine().GetTweens();
+    if (engine::Node* body = _body.Get())
+        widgets::SlideIn(*body, _restPosition);
+    if (engine::Image* overlay = _overlay.Get()) {
+        tweens.Kill(*overlay);
+        overlay->SetAlpha(0);
+        tweens.Fade(*overlay, kOverlayAlpha, kAnimationSeconds);
+    }
+    ShowPanel();
+    FillTexts();
+}
+
+const GenericPopup::Data& GenericPopup::Shown() const {
+    // A request replayed after a scene load comes without data: it shows
+    // the error panel's own texts, which the player can dismiss.
+    static const Data replayed(GenericPopupType::Error);
+    return _data ? *_data : replayed;
+}
+
+void GenericPopup::ShowPanel() {
+    for (auto& panel : _panels) {
+        if (engine::Node* node = panel.Get())
+            node->SetActive(false);
+    }
+    const GenericPopupType type = Shown().Type;
+    if (engine::Node* panel = Panel(type))
+        panel->SetActive(true);
+    const bool dialog = type == GenericPopupType::YesNo || type == GenericPopupType::ServerError;
+    if (engine::Node* node = _dialog.Get())
+        node->SetActive(dialog);
+}
+
+void GenericPopup::FillTexts() {
+    const Data& data = Shown();
+    switch (data.Type) {
+        case GenericPopupType::YesNo:
+            SetText(_header.Get(), data.HeaderString, "");
+            SetText(_message.Get(), data.MessageString, "");
+            ShowButton(_yes.Get(), static_cast<bool>(data.OnClickYes));
+            ShowButton(_no.Get(), static_cast<bool>(data.OnClickNo));
+            break;
+        case GenericPopupType::ServerError:
+            SetText(_header.Get(), data.HeaderString, kServerErrorHeader);
+            SetText(_message.Get(), data.MessageString, kServerErrorMessage);
+            ShowButton(_yes.Get(), true);
+            ShowButton(_no.Get(), false);
+            break;
+        case GenericPopupType::Error:
+            SetText(_errorTitle.Get(), data.HeaderString, kErrorTitle);
+            SetText(_errorMessage.Get(), data.MessageString, kErrorMessage);
+            break;
+        case GenericPopupType::NewUpdate:
+            SetText(_newUpdateMessage.Get(), data.MessageString, kNewUpdateMessage);
+            break;
+        case GenericPopupType::Disconnected:
+        case GenericPopupType::Update:
+            break;
+    }
+}
+
+void GenericPopup::Hide() {
+    engine::Tweens& tweens = GetEngine().GetTweens();
+    if (engine::Image* overlay = _overlay.Get()) {
+        tweens.Kill(*overlay);
+        tweens.Fade(*overlay, 0, kAnimationSeconds);
+    }
+    engine::Node* body = _body.Get();
+    if (!body) {
+        BasePopup::Hide();
+        return;
+    }
+    tweens.Kill(*body);
+    const engine::Vec2 away{_restPosition.x, _restPosition.y + widgets::kSlideDistance};
+    tweens.AnchorMove(*body, away, kAnimationSeconds)
+        .SetSnapping()
+        .OnComplete([popup = engine::Ref<GenericPopup>(this)] {
+            if (GenericPopup* live = popup.Get())
+                live->BasePopup::Hide();
+        });
+}
+
+void GenericPopup::OnClickYes() {
+    // Keep the data alive through an action that reopens the popup.
+    const std::shared_ptr<Data> data = _data;
+    if (data && data->OnClickYes)
+        data->OnClickYes(*this);
+    else
+        Back();
+}
+
+void GenericPopup::OnClickNo() {
+    const std::shared_ptr<Data> data = _data;
+    if (data && data->OnClickNo)
+        data->OnClickNo(*this);
+    else
+        Back();
+}
+
+void GenericPopup::OnClickUpdate() {
+    engine::PlatformServices::Current().OpenUrl(PopupLinks::StorePage());
+    OnClickQuit();
+}
+
+void GenericPopup::OnClickQuit() {
+    engine::PlatformServices::Current().RequestQuit();
+}
+
+void GenericPopup::OnClickHome() {
+    Back();
+    if (engine::Application* app = engine::Application::Current())
+        app->Scenes().Load("MainMenu");
+}
+
+void GenericPopup::Back() {
+    CloseGeneric();
+}
+
+}  // namespace vexor::hud

@@ -1,0 +1,15 @@
+#include "hud/PopupLinks.h"
+
+#include "engine/Settings.h"
+
+namespace vexor::hud {
+
+std::string PopupLinks::StorePage() {
+    return engine::Settings::Current().GetString(kStorePageKey, kDefaultStorePage);
+}
+
+std::string PopupLinks::PrivacyPolicy() {
+    return engine::Settings::Current().GetString(kPrivacyPolicyKey, kDefaultPrivacyPolicy);
+}
+
+}  // namespace vexor::hud

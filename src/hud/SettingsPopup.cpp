@@ -1,0 +1,122 @@
+#include "hud/SettingsPopup.h"
+
+#include <string>
+
+#include "audio/SoundManager.h"
+#include "engine/Application.h"
+#include "engine/Engine.h"
+#include "engine/Node.h"
+#include "engine/PlatformServices.h"
+#include "engine/SceneManager.h"
+#include "engine/Settings.h"
+#include "engine/Text.h"
+#include "engine/Toggle.h"
+#include "hud/GenericPopup.h"
+#include "hud/PopupLinks.h"
+#include "hud/PopupWidgets.h"
+
+namespace vexor::hud {
+
+namespace {
+void ClosePopup(PopupManager::Popup popup) {
+    if (PopupManager* popups = PopupManager::i())
+        popups->Close(popup);
+}
+
+void LoadMainMenu() {
+    if (engine::Application* app = engine::Application::Current())
+        app->Scenes().Load("MainMenu");
+}
+
+template <typename... Args>
+std::function<void(Args...)> On(SettingsPopup& popup, void (SettingsPopup::*handler)(Args...)) {
+    return [target = engine::Ref<SettingsPopup>(&popup), handler](Args... args) {
+        if (SettingsPopup* live = target.Get())
+            (live->*handler)(args...);
+    };
+}
+}  // namespace
+
+void SettingsPopup::BuildPrefab(engine::Node& root) {
+    using namespace widgets;
+    auto& popup = *root.AddComponent<SettingsPopup>();
+    Backdrop(Stretch(root, "Overlay"), {0, 0, 0, 0.7f});
+    engine::Node& body = Box(root, "Body", {0, 0}, {640, 560});
+    Backdrop(body, kPanelColour);
+    popup._body = &body;
+    popup._restPosition = body.AnchoredPosition();
+    Label(body, "Title", "Settings", {0, 220}, 40);
+    popup._soundToggle =
+        &MakeToggle(body, "Sound", "Sound", {0, 120}, On(popup, &SettingsPopup::ToggleSound));
+    popup._fpsToggle = &MakeToggle(body, "Fps", "Battery Saver (30 FPS)", {0, 40},
+                                   On(popup, &SettingsPopup::ToggleFps));
+    popup._performanceNotice =
+        &Label(body, "PerformanceNotice", "60 FPS uses more battery and may warm up your device.",
+               {0, -20}, 20);
+    MakeButton(body, "Privacy", "Privacy Policy", {0, -100},
+               On(popup, &SettingsPopup::OnClickPrivacy));
+    MakeButton(body, "Back", "Back", {-120, -200}, On(popup, &SettingsPopup::OnClickBack));
+    MakeButton(body, "Quit", "Quit", {120, -200}, On(popup, &SettingsPopup::OnClickQuit));
+}
+
+void SettingsPopup::Initialize(std::shared_ptr<PopupData>) {
+    const engine::Settings& settings = engine::Settings::Current();
+    const bool fps30 = settings.GetInt(kFpsKey, kDefaultFps) == kDefaultFps;
+    if (engine::Toggle* sound = _soundToggle.Get())
+        sound->SetIsOnWithoutNotify(settings.GetInt(audio::SoundManager::kMuteSoundKey, 0) != 1);
+    if (engine::Toggle* fps = _fpsToggle.Get())
+        fps->SetIsOnWithoutNotify(fps30);
+    SetNoticeShown(!fps30);
+}
+
+void SettingsPopup::Show() {
+    BasePopup::Show();
+    if (engine::Node* body = _body.Get())
+        widgets::SlideIn(*body, _restPosition);
+}
+
+void SettingsPopup::SetNoticeShown(bool shown) {
+    if (engine::Text* notice = _performanceNotice.Get())
+        notice->GetNode().SetActive(shown);
+}
+
+void SettingsPopup::ToggleSound(bool on) {
+    if (audio::SoundManager* sound = audio::SoundManager::Make())
+        sound->MuteAllAudioSources(!on);
+}
+
+void SettingsPopup::ToggleFps(bool on) {
+    const int fps = on ? kDefaultFps : kHighFps;
+    engine::Settings::Current().SetInt(kFpsKey, fps);
+    GetEngine().SetTargetFrameRate(fps);
+    SetNoticeShown(!on);
+}
+
+void SettingsPopup::OnClickPrivacy() {
+    engine::PlatformServices::Current().OpenUrl(PopupLinks::PrivacyPolicy());
+    ClosePopup(PopupManager::Popup::Settings);
+}
+
+void SettingsPopup::OnClickBack() {
+    ClosePopup(PopupManager::Popup::Settings);
+}
+
+void SettingsPopup::OnClickQuit() {
+    engine::Application* app = engine::Application::Current();
+    const std::string scene = app ? app->Scenes().ActiveScene() : std::string();
+    GenericPopup::Data& data = *GenericPopup::YesNoData();
+    if (scene.starts_with("Game")) {
+        data.HeaderString = "Leave Room!";
+        data.MessageString = "Are you sure you want to leave the room?";
+        data.OnClickYes = [](GenericPopup&) { LoadMainMenu(); };
+    } else {
+        data.HeaderString = "Quit Game";
+        data.MessageString = "Are you sure you want to quit the game?";
+        data.OnClickYes = [](GenericPopup&) { engine::PlatformServices::Current().RequestQuit(); };
+    }
+    data.OnClickNo = [](GenericPopup&) { ClosePopup(PopupManager::Popup::Generic); };
+    if (PopupManager* popups = PopupManager::i())
+        popups->Open(PopupManager::Popup::Generic, GenericPopup::YesNoData());
+}
+
+}  // namespace vexor::hud
