@@ -214,6 +214,11 @@ bool UDPManager::NextReliableSlotFree() const {
     return _channel.NextReliableSlotFree();
 }
 
+netcode::ClientState UDPManager::ClientState() const {
+    std::lock_guard lock(_lock);
+    return _UDPClient.State();
+}
+
 double UDPManager::ServerTime() const {
     std::lock_guard lock(_lock);
     return _serverTime;

@@ -79,7 +79,7 @@ class UDPManager : public core::Singleton<UDPManager>, public protocol::GameMess
     TransportCounters Counters() const;
     std::size_t OutstandingReliable() const;
     bool NextReliableSlotFree() const;
-    netcode::ClientState ClientState() const { return _UDPClient.State(); }
+    netcode::ClientState ClientState() const;
     double ServerTime() const;
 
   protected:
