@@ -134,7 +134,8 @@ engine::Vec2 JsonCursor::Point() const {
 nlohmann::json ParseJson(std::string_view text, ProblemLog& log) {
     try {
         return nlohmann::json::parse(text);
-    } catch (const nlohmann::json::parse_error& error) {
+    } catch (const nlohmann::json::exception& error) {
+        // Parse errors and out-of-range numbers alike.
         log.Report("", std::string("not valid JSON: ") + error.what());
         return {};
     }

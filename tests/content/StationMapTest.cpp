@@ -192,7 +192,8 @@ TEST(StationMapTest, TheShippedMapParses) {
 TEST(StationMapTest, TextThatIsNotJsonIsRefusedAtTheRoot) {
     std::string text = testing::ShippedMapJson().dump();
     for (std::string broken : {text.substr(0, text.size() / 2), std::string(),
-                               std::string("\xff\xfe{"), std::string("[]")}) {
+                               std::string("\xff\xfe{"), std::string("[]"),
+                               std::string("[9E61111111111]")}) {  // number overflow
         auto result = StationMap::Parse(broken, "station.json");
         ASSERT_FALSE(result);
         EXPECT_EQ(result.error().path, "");
