@@ -320,13 +320,29 @@ bool GameServer::CreateRoom(RoomOptions options) {
     return _rooms.Create(std::move(options), _now);
 }
 
+namespace {
+
+GameServer::RoomStatus StatusOf(const Room& room) {
+    return {room.Id(),       room.State(),     room.IsPrivate(),
+            room.IsFull(),   room.IsStarted(), room.PlayerCount(),
+            room.Settings(), room.Language(),  room.CreatedAt()};
+}
+
+}  // namespace
+
 std::optional<GameServer::RoomStatus> GameServer::QueryRoom(std::string_view id) const {
     std::lock_guard lock(_mutex);
     const auto* room = _rooms.Find(id);
     if (!room)
         return std::nullopt;
-    return RoomStatus{room->State(),     room->IsPrivate(),   room->IsFull(),
-                      room->IsStarted(), room->PlayerCount(), room->Settings()};
+    return StatusOf(*room);
+}
+
+std::vector<GameServer::RoomStatus> GameServer::ListRooms() const {
+    std::lock_guard lock(_mutex);
+    std::vector<RoomStatus> rooms;
+    _rooms.ForEach([&](const Room& room) { rooms.push_back(StatusOf(room)); });
+    return rooms;
 }
 
 std::size_t GameServer::RoomCount() const {

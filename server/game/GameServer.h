@@ -72,14 +72,18 @@ class GameServer {
     // A room for the matchmaker; false when the id is taken.
     bool CreateRoom(RoomOptions options);
     struct RoomStatus {
+        std::string id;
         RoomState state = RoomState::WaitingForPlayers;
         bool isPrivate = false;
         bool full = false;
         bool started = false;
         std::size_t players = 0;
         GameSettings settings;
+        int language = 0;
+        double createdAt = 0;  // on the Update clock; the oldest room is the first to fill
     };
     std::optional<RoomStatus> QueryRoom(std::string_view id) const;
+    std::vector<RoomStatus> ListRooms() const;
     std::size_t RoomCount() const;
     int ClientCount() const;
     // The address the server listens on (the bound port when 0 was asked).

@@ -18,6 +18,8 @@ struct RoomOptions {
     RoomProfile profile;
     bool isPrivate = false;
     uint64_t seed = 1;
+    // The matchmaker's chat-language flag; the room only keeps it for queries.
+    int language = 0;
 };
 
 // One room from the first join to its closing: the lobby (joins, leaves,
@@ -33,6 +35,8 @@ class Room {
     const std::string& Id() const { return _options.id; }
     RoomState State() const { return _state; }
     bool IsPrivate() const { return _options.isPrivate; }
+    int Language() const { return _options.language; }
+    double CreatedAt() const { return _origin; }
     bool IsFull() const;
     bool IsStarted() const { return _state >= RoomState::Playing; }
     bool IsClosed() const { return _state == RoomState::Closed; }

@@ -66,4 +66,9 @@ void RoomRegistry::ForEach(const std::function<void(Room&)>& visit) {
         visit(*entry.room);
 }
 
+void RoomRegistry::ForEach(const std::function<void(const Room&)>& visit) const {
+    for (const auto& [id, entry] : _rooms)
+        visit(*entry.room);
+}
+
 }  // namespace vexor::server::game

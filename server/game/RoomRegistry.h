@@ -37,6 +37,7 @@ class RoomRegistry {
     // Advances every room; closed rooms are removed after `onClosed` saw them.
     void Update(double now, const std::function<void(Room&)>& onClosed);
     void ForEach(const std::function<void(Room&)>& visit);
+    void ForEach(const std::function<void(const Room&)>& visit) const;
 
   private:
     struct Entry {

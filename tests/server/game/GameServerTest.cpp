@@ -152,6 +152,7 @@ TEST_F(GameServerLoopback, RealClientsJoinStartAndMove) {
     ASSERT_TRUE(status);
     EXPECT_TRUE(status->started);
     EXPECT_EQ(status->players, 4u);
+    EXPECT_EQ(server->ListRooms().size(), 2u);
 
     std::set<int> numbers;
     int vexorsSeen = 0;

@@ -4,6 +4,7 @@
 
 #include "content/StationContent.h"
 #include "server/game/Catalogue.h"
+#include "server/game/ServerContent.h"
 #include "server/game/StationLayout.h"
 #include "server/game/StationMovement.h"
 
@@ -82,6 +83,18 @@ TEST_F(ShippedStation, MovementStopsAtBlockersAndClosedDoorsButNotForGhosts) {
     EXPECT_LT(walkWest(1), -11.5f) << "ghosts pass";
     movement->Remove(1);
     EXPECT_EQ(movement->Step(1, {-5, 0}), (Vec2{})) << "a removed avatar goes nowhere";
+}
+
+TEST(ServerContent, LoadsTheShippedDataAndRefusesAMissingFolder) {
+    std::string error;
+    auto root = content::FindDataRoot();
+    ASSERT_TRUE(root);
+    auto loaded = ServerContent::Load(*root, error);
+    ASSERT_TRUE(loaded) << error;
+    EXPECT_FALSE(loaded->catalogue.tasks.empty());
+    EXPECT_TRUE(loaded->movement()) << "each room gets its own walls";
+    EXPECT_FALSE(ServerContent::Load("/nonexistent/vexor-data", error));
+    EXPECT_FALSE(error.empty());
 }
 
 }  // namespace
