@@ -110,7 +110,7 @@ std::string Platform::DeviceId(Settings& settings) {
 std::filesystem::path Platform::DataDirectory(const std::filesystem::path& dataDir) {
     if (!dataDir.empty())
         return dataDir;
-    // The base directory spec ignores relative values.
+    // XDG base directories must be absolute; a relative one is ignored.
     if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data == '/') {
         return std::filesystem::path(data) / "vexor";
     }

@@ -118,7 +118,7 @@ json Load(const fs::path& file) {
 fs::path Settings::DefaultFile(const fs::path& dataDir) {
     if (!dataDir.empty())
         return dataDir / "settings.json";
-    // The base directory spec ignores relative values.
+    // XDG base directories must be absolute; a relative one is ignored.
     if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config == '/') {
         return fs::path(config) / "vexor" / "settings.json";
     }
