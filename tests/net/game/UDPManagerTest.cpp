@@ -124,6 +124,20 @@ TEST_F(UDPManagerTest, AnErrorStateStopsTheReplayAndShowsTheDisconnectedPopup) {
     EXPECT_TRUE(record.allOnMainThread);
 }
 
+TEST_F(UDPManagerTest, ReplayCanBeStartedAndStoppedFromAnotherThread) {
+    ASSERT_TRUE(Connect());
+    manager->Send(GameUDPEndpoints::TaskStart, Bytes{1}, true);  // the server never acknowledges
+    const auto onWorker = [&](auto call) { std::thread(call).join(); };
+    const auto replays = [&] { return manager->Counters().replays; };
+    onWorker([&] { manager->StartReplay(0.1f, 0.2f); });
+    EXPECT_EQ(replays(), 0u);
+    app.Run(1.0);  // first after 0.1 s, then every 0.2 s
+    EXPECT_EQ(replays(), 5u);
+    onWorker([&] { manager->StopReplay(); });
+    app.Run(1.0);
+    EXPECT_EQ(replays(), 5u);
+}
+
 TEST_F(UDPManagerTest, AnInvalidTokenIsAnErrorStateToo) {
     manager->ConnectToServer(Bytes(100, 0), kStart);
     ASSERT_TRUE(FrameUntil([&] { return record.disconnectedPopups == 1; }, 1.0));
