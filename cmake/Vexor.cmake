@@ -8,6 +8,11 @@ function(vexor_library name)
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC "${CMAKE_SOURCE_DIR}/src")
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  # Libraries carry coverage counters in the sanitizer build, so the fuzz
+  # targets that link them get feedback from the code they exercise.
+  if(VEXOR_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer-no-link)
+  endif()
 endfunction()
 
 # vexor_test(name SOURCES... DEPS ...): one GoogleTest binary registered with
