@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <deque>
 
 #include "engine/Log.h"
 #include "server/game/MessageCodec.h"
@@ -11,6 +12,9 @@ namespace vexor::server::game {
 namespace {
 
 constexpr const char* kTag = "gameserver";
+// Reliable messages held back while the client's 32 slots are all in flight;
+// a client this far behind is not reading and is let go.
+constexpr std::size_t kMaxHeldMessages = 512;
 
 // Allows `rate` events per second with bursts up to `burst`.
 class TokenBucket {
@@ -54,6 +58,9 @@ struct GameServer::Session {
     int strikes = 0;
     double nextReplay = 0;
     std::optional<double> dropAt;
+    // Sending into a slot still waiting for its acknowledgement would abandon
+    // that message, so newer ones wait here until a slot frees.
+    std::deque<std::pair<Endpoint, std::vector<uint8_t>>> held;
 };
 
 GameServer::GameServer(const Catalogue& catalogue, const StationLayout& layout,
@@ -147,6 +154,8 @@ void GameServer::Update(double now) {
     });
     _rooms.ForEach([this](Room& room) { Flush(room); });
     for (auto& s : _sessions) {
+        if (s)
+            SendHeld(*s);
         if (s && now >= s->nextReplay) {
             s->channel->ReplayBuffer();
             s->nextReplay = now + _config.replaySeconds;
@@ -292,9 +301,26 @@ void GameServer::Flush(Room& room) {
 
 void GameServer::SendTo(int client, Endpoint endpoint, std::span<const uint8_t> payload,
                         bool reliable) {
-    _sessions[static_cast<std::size_t>(client)]->channel->Send(static_cast<uint8_t>(endpoint),
-                                                               payload, reliable);
+    auto& s = *_sessions[static_cast<std::size_t>(client)];
     ++_counters.messagesOut;
+    if (reliable && (!s.held.empty() || !s.channel->NextReliableSlotFree())) {
+        if (s.held.size() >= kMaxHeldMessages) {
+            MarkHostile(client, "not acknowledging reliable messages");
+            return;
+        }
+        s.held.emplace_back(endpoint, std::vector<uint8_t>(payload.begin(), payload.end()));
+        ++_counters.messagesHeld;
+        return;
+    }
+    s.channel->Send(static_cast<uint8_t>(endpoint), payload, reliable);
+}
+
+void GameServer::SendHeld(Session& s) {
+    while (!s.held.empty() && s.channel->NextReliableSlotFree()) {
+        auto& [endpoint, bytes] = s.held.front();
+        s.channel->Send(static_cast<uint8_t>(endpoint), bytes, true);
+        s.held.pop_front();
+    }
 }
 
 int GameServer::ClientOf(const Room& room, uint8_t number) const {

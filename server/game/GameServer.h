@@ -44,6 +44,7 @@ struct GameServerCounters {
     uint64_t clientsDropped = 0;  // hostile: garbage, out-of-range values or floods
     uint64_t messagesIn = 0;
     uint64_t messagesOut = 0;
+    uint64_t messagesHeld = 0;  // waited for a free reliable slot
 };
 
 // One game server: netcode.io connections, the game framing with a reliable
@@ -103,6 +104,7 @@ class GameServer {
     void MarkHostile(int client, std::string_view why);
     void Flush(Room& room);
     void SendTo(int client, Endpoint endpoint, std::span<const uint8_t> payload, bool reliable);
+    void SendHeld(Session& session);
     void DropDueClients();
     int ClientOf(const Room& room, uint8_t number) const;
 

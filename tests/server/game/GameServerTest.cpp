@@ -29,7 +29,10 @@ class TestClient {
               [this](const net::game::ReceivedMessage& m) {
                   received.push_back({m.endpoint, {m.payload.begin(), m.payload.end()}});
               }) {
-        net.SetMessageHandler([this](std::span<const uint8_t> p) { channel.OnPayload(p); });
+        net.SetMessageHandler([this](std::span<const uint8_t> p) {
+            if (!deaf)
+                channel.OnPayload(p);
+        });
     }
 
     bool Connect(const std::array<uint8_t, netcode::kConnectTokenBytes>& token, double now) {
@@ -68,6 +71,7 @@ class TestClient {
 
     netcode::Client net;
     net::game::GameChannel channel;
+    bool deaf = false;  // every payload is lost, so nothing is acknowledged
     std::vector<std::pair<uint8_t, std::vector<uint8_t>>> received;
 };
 
@@ -189,6 +193,39 @@ TEST_F(GameServerLoopback, RealClientsJoinStartAndMove) {
     ASSERT_TRUE(mine);
     EXPECT_EQ(mine->PredictionID(), 2u);
     EXPECT_NEAR(mine->X(), layout.SpawnPoint(number).x + 2 * 5.0 / 60, 1e-5);
+}
+
+// A client that loses everything for a while still gets every reliable
+// message, in order, once it hears again: nothing is abandoned a lap later.
+TEST_F(GameServerLoopback, SlowReaderMissesNoReliableMessage) {
+    std::vector<TestClient*> talkers;
+    for (int i = 0; i < 2; ++i) {  // three players in all: the room stays in its lobby
+        talkers.push_back(&Connect("ROOM01", "talker" + std::to_string(i)));
+        talkers.back()->Join("ROOM01");
+    }
+    auto& slow = Connect("ROOM01", "slow");
+    slow.Join("ROOM01");
+    Run(0.5, [&] { return slow.CountOf(Endpoint::JoinMatch) > 0; });
+    ASSERT_EQ(slow.CountOf(Endpoint::JoinMatch), 1);
+
+    slow.deaf = true;
+    for (int round = 0; round < 20; ++round) {
+        for (auto* t : talkers) {
+            flatbuffers::FlatBufferBuilder b;
+            b.Finish(UDPPackets::CreateChatMessageDirect(
+                b, 0, ("line " + std::to_string(round)).c_str()));
+            t->Send(Endpoint::ChatMessage, b);
+        }
+        Run(0.05);
+    }
+    EXPECT_GT(server->Counters().messagesHeld, 0u);
+    slow.deaf = false;
+    Run(3, [&] { return slow.CountOf(Endpoint::ChatMessage) == 40; });
+    auto lines = slow.All<UDPPackets::ChatMessage>(Endpoint::ChatMessage);
+    ASSERT_EQ(lines.size(), 40u);
+    EXPECT_EQ(lines.front()->Message()->str(), "line 0");
+    EXPECT_EQ(lines.back()->Message()->str(), "line 19");
+    EXPECT_EQ(slow.channel.Counters().reliableSkipped, 0u);
 }
 
 TEST_F(GameServerLoopback, RefusedJoinIsAnsweredAndCutOff) {
