@@ -228,6 +228,46 @@ TEST_F(GameServerLoopback, SlowReaderMissesNoReliableMessage) {
     EXPECT_EQ(slow.channel.Counters().reliableSkipped, 0u);
 }
 
+// Over the network to the end: two kills, the end reaches everyone, the room
+// closes after its grace period and every client is let go.
+TEST_F(GameServerLoopback, MatchPlaysToItsEndAndTheRoomLetsEveryoneGo) {
+    auto players = FullRoom("ROOM01");
+    TestClient* vexor = nullptr;
+    std::vector<uint8_t> agents;
+    for (auto* p : players) {
+        auto start = p->All<UDPPackets::GameStart>(Endpoint::GameStart).at(0);
+        uint8_t number = p->All<UDPPackets::JoinMatchAck>(Endpoint::JoinMatch).at(0)->PlayerIndex();
+        if (start->Vexors() && start->Vexors()->size() > 0) {
+            vexor = p;
+        } else {
+            agents.push_back(number);
+        }
+    }
+    ASSERT_TRUE(vexor);
+    ASSERT_EQ(agents.size(), 3u);
+    for (int kill = 0; kill < 2; ++kill) {
+        Run(1.2);  // the kill cooldown
+        flatbuffers::FlatBufferBuilder b;
+        b.Finish(UDPPackets::CreateKillPlayer(b, agents[static_cast<std::size_t>(kill)]));
+        vexor->Send(Endpoint::KillPlayer, b);
+    }
+    Run(0.3);
+    for (auto* p : players) {
+        EXPECT_EQ(p->CountOf(Endpoint::KillPlayerAck), 2);
+        auto ends = p->All<UDPPackets::GameEnd>(Endpoint::GameEnd);
+        ASSERT_EQ(ends.size(), 1u);
+        EXPECT_EQ(ends[0]->Winner(), 2);
+        EXPECT_EQ(ends[0]->Reason(), 3);
+    }
+    Run(2, [&] {
+        return std::none_of(players.begin(), players.end(), [](auto* p) { return p->Connected(); });
+    });
+    for (auto* p : players)
+        EXPECT_FALSE(p->Connected());
+    EXPECT_FALSE(server->QueryRoom("ROOM01")) << "closed rooms are gone";
+    EXPECT_TRUE(server->QueryRoom("ROOM02"));
+}
+
 TEST_F(GameServerLoopback, RefusedJoinIsAnsweredAndCutOff) {
     auto& lost = Connect("ROOM01", "lost");
     lost.Join("ROOM02");
