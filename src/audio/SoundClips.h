@@ -1,17 +1,13 @@
 #pragma once
 
 #include <array>
-#include <filesystem>
 #include <string_view>
-
-namespace vexor::engine {
-class AudioNullBackend;
-}
 
 namespace vexor::audio {
 
 // The clips the build synthesizes into <build>/Sounds/<name>.wav (16-bit
 // PCM, mono, kSampleRate), by the names components hand the sound manager.
+// A backend learns them from that folder (AudioNullBackend::AddWavClips).
 struct SoundClips {
     struct Clip {
         std::string_view name;
@@ -75,10 +71,6 @@ struct SoundClips {
     static constexpr int SampleCount(float seconds) {
         return static_cast<int>(seconds * kSampleRate + 0.5f);
     }
-    static std::filesystem::path File(const std::filesystem::path& soundsDir,
-                                      std::string_view name);
-    // Makes every clip known to a backend without a device, with its length.
-    static void Register(engine::AudioNullBackend& backend);
 };
 
 }  // namespace vexor::audio

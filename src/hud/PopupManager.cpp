@@ -51,8 +51,10 @@ void PopupManager::OnDestroy() {
 
 void PopupManager::CheckParent() {
     _popupsParent = GetEngine().FindRoot(kPopupLayer);
-    if (!_popupsParent)
-        engine::Log::Warning(kTag, "the scene has no ", kPopupLayer);
+    // Before the first scene there is nothing to show popups in yet.
+    const engine::SceneManager* scenes = Scenes();
+    if (!_popupsParent && scenes && !scenes->ActiveScene().empty())
+        engine::Log::Warning(kTag, "the scene '", scenes->ActiveScene(), "' has no ", kPopupLayer);
 }
 
 void PopupManager::Open(Popup popup, std::shared_ptr<PopupData> data) {
