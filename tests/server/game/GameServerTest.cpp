@@ -1,4 +1,8 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <memory>
@@ -315,6 +319,27 @@ TEST_F(GameServerLoopback, HostileClientsAreDroppedAndTheOtherRoomRunsOn) {
              }
          }},
     };
+    // Datagrams that are not netcode.io at all never reach the game.
+    int raw = socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(raw, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(server->Address().Port());
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::vector<uint8_t> noise(1078);
+    for (int i = 0; i < 200; ++i) {
+        for (auto& byte : noise)
+            byte = static_cast<uint8_t>(i * 31 + (&byte - noise.data()) * 7);
+        sendto(raw, noise.data(), static_cast<std::size_t>(1 + i * 5), 0,
+               reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    }
+    close(raw);
+    auto worldsBeforeNoise = calm[0]->CountOf(Endpoint::WorldState);
+    Run(0.5);
+    EXPECT_GT(calm[0]->CountOf(Endpoint::WorldState), worldsBeforeNoise + 10);
+    for (auto* c : calm)
+        EXPECT_TRUE(c->Connected());
+
     uint64_t dropped = 0;
     for (const auto& attack : attacks) {
         auto& hostile = Connect("ROOM01", attack.name);
