@@ -272,6 +272,27 @@ TEST_F(GameServerLoopback, MatchPlaysToItsEndAndTheRoomLetsEveryoneGo) {
     EXPECT_TRUE(server->QueryRoom("ROOM02"));
 }
 
+TEST_F(GameServerLoopback, KickedPlayerHearsItAndIsCutOff) {
+    ASSERT_TRUE(server->CreateRoom({"PRIV01", TestProfile(), true, 9}));
+    auto& host = Connect("PRIV01", "host");
+    host.Join("PRIV01");
+    Run(0.3, [&] { return host.CountOf(Endpoint::JoinMatch) > 0; });
+    auto& guest = Connect("PRIV01", "guest");
+    guest.Join("PRIV01");
+    Run(0.3, [&] { return guest.CountOf(Endpoint::JoinMatch) > 0; });
+    ASSERT_TRUE(host.All<UDPPackets::JoinMatchAck>(Endpoint::JoinMatch).at(0)->IsHost());
+    uint8_t number = guest.All<UDPPackets::JoinMatchAck>(Endpoint::JoinMatch).at(0)->PlayerIndex();
+
+    flatbuffers::FlatBufferBuilder b;
+    b.Finish(UDPPackets::CreateKickUser(b, number));
+    host.Send(Endpoint::KickUser, b);
+    Run(2, [&] { return !guest.Connected(); });
+    EXPECT_EQ(guest.CountOf(Endpoint::KickUser), 1) << "told before being cut off";
+    EXPECT_FALSE(guest.Connected());
+    EXPECT_TRUE(host.Connected());
+    EXPECT_EQ(server->QueryRoom("PRIV01")->players, 1u);
+}
+
 TEST_F(GameServerLoopback, RefusedJoinIsAnsweredAndCutOff) {
     auto& lost = Connect("ROOM01", "lost");
     lost.Join("ROOM02");
