@@ -141,8 +141,9 @@ Verdict Room::Customize(Player& sender, uint8_t color) {
 }
 
 Verdict Room::HatPet(Player& sender, uint8_t hat, uint8_t pet) {
+    // A hat remembered from an older catalogue is an honest mistake, not an attack.
     if (hat > _catalogue.hatCount || pet > _catalogue.petCount)
-        return Verdict::Hostile;
+        return Verdict::Refused;
     sender.hat = hat;
     sender.pet = pet;
     _outbox.To(_roster.PresentMask(), out::PlayerHatPetCustomizeResponse{sender.number, pet, hat});

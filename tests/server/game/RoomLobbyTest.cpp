@@ -172,14 +172,17 @@ TEST(RoomLobby, ColoursAreExclusiveHatsAndPetsAreNot) {
     EXPECT_EQ(hats[1].PlayerNumber, b);
     EXPECT_EQ(hats[1].HatIndex, 5);
     EXPECT_EQ(hats[1].PetIndex, 3);
+
+    h.Clear();
+    EXPECT_EQ(h.Send(a, in::PlayerHatPetCustomize{6, 0}), Verdict::Refused) << "no hat 6";
+    EXPECT_EQ(h.Send(a, in::PlayerHatPetCustomize{0, 4}), Verdict::Refused) << "no pet 4";
+    EXPECT_EQ(h.Count<out::PlayerHatPetCustomizeResponse>(b), 0);
 }
 
 TEST(RoomLobby, OutOfRangeLobbyValuesAreHostile) {
     RoomHarness h;
     uint8_t a = h.Join();
     EXPECT_EQ(h.Send(a, in::PlayerCustomize{12}), Verdict::Hostile);
-    EXPECT_EQ(h.Send(a, in::PlayerHatPetCustomize{6, 0}), Verdict::Hostile);
-    EXPECT_EQ(h.Send(a, in::PlayerHatPetCustomize{0, 4}), Verdict::Hostile);
     EXPECT_EQ(h.Send(a, in::KickUser{40}), Verdict::Hostile);
 }
 

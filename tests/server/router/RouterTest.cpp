@@ -67,6 +67,9 @@ class Client {
         socket->Open();
     }
 
+    // No callback reaches a client that is gone.
+    ~Client() { socket->Close(); }
+
     void Send(const std::vector<uint8_t>& bytes) { socket->Send(bytes); }
     void Join(std::string_view userId = "", std::string_view version = "1.0.0") {
         flatbuffers::FlatBufferBuilder b;
