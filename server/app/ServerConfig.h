@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "engine/Result.h"
+
+namespace vexor::server::app {
+
+// Everything vexor-server is told: from a JSON file (--config) and then
+// from flags, which win.
+struct ServerConfig {
+    std::string bind = "127.0.0.1";
+    // The host connect tokens name; empty: the bound address, or 127.0.0.1
+    // when bound to every interface (give the LAN address for a LAN party).
+    std::string publicHost;
+    uint16_t routerPort = 8080;  // 0 picks a free port
+    uint16_t gamePort = 40000;   // first game server; the others follow. 0: free ports
+    int gameServers = 1;
+    int maxClientsPerServer = 256;
+    std::string profile = "normal";  // room timings: "normal" or "fast"
+    uint64_t protocolId = 0x5645584f52;
+    std::filesystem::path stateDir;        // empty: the default below
+    std::filesystem::path privateKeyFile;  // empty: <state>/netcode.key
+    std::filesystem::path usersFile;       // empty: <state>/users.json
+    std::filesystem::path dataDir;         // content; empty: the shipped data folder
+    std::string minClientVersion;
+    std::string updateMessage = "A new version of Vexor is available.";
+    uint64_t seed = 0;  // 0: random rooms and ids
+
+    // In-process on loopback with free ports, for `vexor play` and tests.
+    static ServerConfig Embedded(std::filesystem::path stateDir, std::string profile = "fast");
+
+    // $XDG_STATE_HOME/vexor-server, else ~/.local/state/vexor-server.
+    static std::filesystem::path DefaultStateDir();
+    std::filesystem::path StateDir() const;
+    std::filesystem::path KeyFile() const;
+    std::filesystem::path UsersFile() const;
+};
+
+// Reads a JSON object over `config`; unknown keys and wrong types are errors.
+engine::Status LoadConfigFile(const std::filesystem::path& file, ServerConfig& config);
+
+// The command line (without the program name). `--help` is an error whose
+// text is the usage.
+engine::Result<ServerConfig> ParseServerArgs(std::span<const std::string_view> args);
+
+std::string ServerUsage();
+
+}  // namespace vexor::server::app
