@@ -56,9 +56,7 @@ class Match {
 
     const std::optional<Outcome>& Result() const { return _result; }
     ChatPhase Chat() const;
-    bool InMeeting() const { return _meeting.has_value(); }
     const TaskBoard& Tasks() const { return _tasks; }
-    const SabotageBoard& Sabotages() const { return _sabotages; }
 
   private:
     Verdict Kill(Player& killer, uint8_t victim, uint64_t now);

@@ -22,7 +22,6 @@ class Outbox {
     void ToOne(uint8_t number, ServerMessage message) { To(Bit(number), std::move(message)); }
 
     std::vector<Outgoing> Take();
-    const std::vector<Outgoing>& Pending() const { return _pending; }
 
   private:
     std::vector<Outgoing> _pending;

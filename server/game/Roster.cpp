@@ -103,10 +103,6 @@ PlayerMask Roster::LivingMask() const {
 PlayerMask Roster::DeadMask() const {
     return MaskOf(_slots, [](const Player& p) { return !p.left && p.dead; });
 }
-PlayerMask Roster::VexorMask() const {
-    return MaskOf(_slots, [](const Player& p) { return !p.left && p.vexor; });
-}
-
 std::vector<uint8_t> Roster::Vexors() const {
     std::vector<uint8_t> numbers;
     for (const auto& slot : _slots) {

@@ -64,7 +64,6 @@ class Roster {
     PlayerMask PresentMask() const;
     PlayerMask LivingMask() const;
     PlayerMask DeadMask() const;          // present and dead
-    PlayerMask VexorMask() const;         // present Vexors
     std::vector<uint8_t> Vexors() const;  // every listed Vexor
 
     int LivingVexors() const;

@@ -13,7 +13,6 @@ class Surveillance {
     void Watch(uint8_t number) { _watchers |= Bit(number); }
     // False when the player was not watching.
     bool StopWatching(uint8_t number) { return Clear(_watchers, number); }
-    bool Watching(uint8_t number) const { return (_watchers & Bit(number)) != 0; }
     int Watchers() const { return std::popcount(_watchers); }
     PlayerMask WatcherMask() const { return _watchers; }
 

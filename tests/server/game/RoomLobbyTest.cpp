@@ -125,6 +125,7 @@ TEST(RoomLobby, PrivateRoomHostStartsKicksAndHandsOver) {
     auto switches = h.Received<out::SwitchHost>(two);
     ASSERT_EQ(switches.size(), 1u);
     EXPECT_EQ(switches[0].NewHost, two) << "the lowest remaining number";
+    EXPECT_EQ(h.room.Host(), two);
     EXPECT_EQ(h.Send(two, in::GameStart{}), Verdict::Refused) << "three players are too few";
     h.Join();
     EXPECT_EQ(h.Send(two, in::GameStart{}), Verdict::Accepted);
