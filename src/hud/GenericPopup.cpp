@@ -40,6 +40,12 @@ void ShowButton(engine::Button* button, bool shown) {
         button->GetNode().SetActive(shown);
 }
 
+void SetButtonLabel(engine::Button* button, std::string_view label) {
+    engine::Node* node = button ? button->GetNode().FindChild("Label") : nullptr;
+    if (engine::Text* text = node ? node->GetComponent<engine::Text>() : nullptr)
+        text->text = std::string(label);
+}
+
 // Runs `handler` on the popup while it exists.
 std::function<void()> On(GenericPopup& popup, void (GenericPopup::*handler)()) {
     return [target = engine::Ref<GenericPopup>(&popup), handler] {
@@ -174,12 +180,15 @@ void GenericPopup::FillTexts() {
         case GenericPopupType::YesNo:
             SetText(_header.Get(), data.HeaderString, "");
             SetText(_message.Get(), data.MessageString, "");
+            SetButtonLabel(_yes.Get(), "Yes");
             ShowButton(_yes.Get(), static_cast<bool>(data.OnClickYes));
             ShowButton(_no.Get(), static_cast<bool>(data.OnClickNo));
             break;
         case GenericPopupType::ServerError:
             SetText(_header.Get(), data.HeaderString, kServerErrorHeader);
             SetText(_message.Get(), data.MessageString, kServerErrorMessage);
+            // A notice, not a question: its one button acknowledges it.
+            SetButtonLabel(_yes.Get(), "OK");
             ShowButton(_yes.Get(), true);
             ShowButton(_no.Get(), false);
             break;

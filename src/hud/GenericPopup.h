@@ -33,11 +33,11 @@ enum class GenericPopupType : int {
 // The message box through which failures, notices and confirmations reach
 // the player:
 //
-//   auto data = std::make_shared<GenericPopup::Data>(GenericPopupType::Error, "sorry",
-//                                                    "The room you are trying to join is already
-//                                                    full.");
-//   data->OnClickYes = [](GenericPopup&) { PopupManager::i()->Close(PopupManager::Popup::Generic);
-//   }; PopupManager::i()->Open(PopupManager::Popup::Generic, data);
+//   using Popup = PopupManager::Popup;
+//   auto data = std::make_shared<GenericPopup::Data>(
+//       GenericPopupType::Error, "sorry", "The room you are trying to join is already full.");
+//   data->OnClickYes = [](GenericPopup&) { PopupManager::i()->Close(Popup::Generic); };
+//   PopupManager::i()->Open(Popup::Generic, data);
 //
 // An absent text leaves the panel's default text; a confirm button whose
 // action is absent just closes the popup.
