@@ -1,0 +1,400 @@
+#include "engine/sdl/InputRouter.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/Button.h"
+#include "engine/Engine.h"
+#include "engine/Image.h"
+#include "engine/InputField.h"
+#include "engine/Log.h"
+#include "engine/Node.h"
+#include "engine/PlatformServices.h"
+#include "engine/ScrollRect.h"
+#include "engine/Slider.h"
+#include "engine/Toggle.h"
+#include "engine/VirtualJoystick.h"
+
+namespace vexor::engine::sdl {
+namespace {
+
+bool Interactive(const Node& node) {
+    return node.GetComponent<Button>() || node.GetComponent<Toggle>() ||
+           node.GetComponent<Slider>() || node.GetComponent<InputField>() ||
+           node.GetComponent<VirtualJoystick>();
+}
+
+bool RaycastTarget(const Node& node) {
+    const auto* image = node.GetComponent<Image>();
+    if (image && image->Enabled() && image->raycastTarget)
+        return true;
+    return Interactive(node);
+}
+
+// The nearest node at or above `node` that takes presses.
+Node* PressTarget(Node* node) {
+    for (; node; node = node->Parent()) {
+        if (Interactive(*node))
+            return node;
+    }
+    return nullptr;
+}
+
+ScrollRect* DragTarget(Node* node) {
+    for (; node; node = node->Parent()) {
+        if (auto* scroll = node->GetComponent<ScrollRect>(); scroll && scroll->Enabled())
+            return scroll;
+    }
+    return nullptr;
+}
+
+// How far the content of a scroll view reaches beyond it, in pixels.
+Vec2 Overflow(const UiLayout& layout, const ScrollRect& scroll) {
+    const UiElement* view = layout.Find(scroll.GetNode());
+    const Node* content = scroll.content.Get();
+    const UiElement* contentElement = content ? layout.Find(*content) : nullptr;
+    if (!view || !contentElement)
+        return {};
+    ScreenRect extent = contentElement->rect;
+    for (const UiElement& element : layout.Elements()) {
+        if (element.node->Parent() != content)
+            continue;
+        const float left = std::min(extent.x, element.rect.x);
+        const float top = std::min(extent.y, element.rect.y);
+        const float right = std::max(extent.x + extent.w, element.rect.x + element.rect.w);
+        const float bottom = std::max(extent.y + extent.h, element.rect.y + element.rect.h);
+        extent = {left, top, right - left, bottom - top};
+    }
+    return {std::max(0.0f, extent.w - view->rect.w), std::max(0.0f, extent.h - view->rect.h)};
+}
+
+void ScrollBy(ScrollRect& scroll, Vec2 pixels, const UiLayout& layout) {
+    const Vec2 overflow = Overflow(layout, scroll);
+    Vec2 position = scroll.NormalizedPosition();
+    if (scroll.horizontal && overflow.x > 0)
+        position.x -= pixels.x / overflow.x;
+    if (scroll.vertical && overflow.y > 0)
+        position.y += pixels.y / overflow.y;
+    scroll.SetNormalizedPosition(position);
+}
+
+// Drops the last UTF-8 character.
+std::string WithoutLast(const std::string& text) {
+    std::size_t end = text.size();
+    while (end > 0) {
+        --end;
+        if ((static_cast<unsigned char>(text[end]) & 0xC0) != 0x80)
+            break;
+    }
+    return text.substr(0, end);
+}
+
+float StickAxis(SDL_GameController* pad, SDL_GameControllerAxis axis) {
+    const float value = static_cast<float>(SDL_GameControllerGetAxis(pad, axis)) / 32767.0f;
+    return std::fabs(value) < InputRouter::kStickDeadZone ? 0 : std::clamp(value, -1.0f, 1.0f);
+}
+
+VirtualJoystick* FirstJoystick(Engine& engine) {
+    for (std::size_t i = 0; i < engine.RootCount(); ++i) {
+        for (VirtualJoystick* stick : engine.Root(i)->GetComponentsInChildren<VirtualJoystick>()) {
+            if (stick->Enabled())
+                return stick;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+const UiElement* HitTest(const UiLayout& layout, Vec2 at) {
+    const auto& elements = layout.Elements();
+    for (auto it = elements.rbegin(); it != elements.rend(); ++it) {
+        if (it->clip.Contains(at) && it->rect.Contains(at) && RaycastTarget(*it->node))
+            return &*it;
+    }
+    return nullptr;
+}
+
+InputRouter::Shortcuts InputRouter::DefaultShortcuts() {
+    return {{SDLK_q, "KillButton"}, {SDLK_e, "UseButton"},      {SDLK_r, "ReportButton"},
+            {SDLK_v, "VentButton"}, {SDLK_f, "SabotageButton"}, {SDLK_m, "MapButton"},
+            {SDLK_c, "ChatButton"}, {SDLK_SPACE, "UseButton"}};
+}
+
+InputRouter::InputRouter(Shortcuts shortcuts) : _shortcuts(std::move(shortcuts)) {}
+
+InputRouter::~InputRouter() {
+    if (_pad)
+        SDL_GameControllerClose(_pad);
+}
+
+InteractionState InputRouter::Interaction() const {
+    return {_pressed.Get(), _focused.Get(), _caretOn};
+}
+
+void InputRouter::Handle(const SDL_Event& event, Engine& engine, const UiLayout& layout,
+                         Vec2 pointScale) {
+    switch (event.type) {
+        case SDL_MOUSEBUTTONDOWN:
+            if (event.button.button == SDL_BUTTON_LEFT)
+                PointerDown({static_cast<float>(event.button.x) * pointScale.x,
+                             static_cast<float>(event.button.y) * pointScale.y},
+                            engine, layout);
+            break;
+        case SDL_MOUSEMOTION:
+            PointerMove({static_cast<float>(event.motion.x) * pointScale.x,
+                         static_cast<float>(event.motion.y) * pointScale.y},
+                        layout);
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (event.button.button == SDL_BUTTON_LEFT)
+                PointerUp({static_cast<float>(event.button.x) * pointScale.x,
+                           static_cast<float>(event.button.y) * pointScale.y},
+                          layout);
+            break;
+        case SDL_MOUSEWHEEL: {
+            const int x = event.wheel.mouseX;
+            const int y = event.wheel.mouseY;
+            const float flip = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
+            Wheel({static_cast<float>(x) * pointScale.x, static_cast<float>(y) * pointScale.y},
+                  {static_cast<float>(event.wheel.x) * flip,
+                   static_cast<float>(event.wheel.y) * flip},
+                  layout);
+            break;
+        }
+        case SDL_TEXTINPUT:
+            if (InputField* field = _focused.Get())
+                field->Type(event.text.text);
+            break;
+        case SDL_KEYDOWN:
+            if (std::find(_held.begin(), _held.end(), event.key.keysym.scancode) == _held.end())
+                _held.push_back(event.key.keysym.scancode);
+            Key(event, engine, layout);
+            break;
+        case SDL_KEYUP:
+            std::erase(_held, static_cast<int>(event.key.keysym.scancode));
+            break;
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+                _held.clear();
+            break;
+        case SDL_CONTROLLERDEVICEADDED:
+            if (!_pad) {
+                _pad = SDL_GameControllerOpen(event.cdevice.which);
+                if (_pad)
+                    Log::Info("input", "gamepad ", SDL_GameControllerName(_pad));
+            }
+            break;
+        case SDL_CONTROLLERDEVICEREMOVED:
+            if (_pad && SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(_pad)) ==
+                            event.cdevice.which) {
+                SDL_GameControllerClose(_pad);
+                _pad = nullptr;
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void InputRouter::PointerDown(Vec2 at, Engine&, const UiLayout& layout) {
+    const UiElement* hit = HitTest(layout, at);
+    Node* target = hit ? PressTarget(hit->node) : nullptr;
+    if (InputField* field = _focused.Get(); field && (!target || &field->GetNode() != target))
+        Unfocus();
+    _pressed = target;
+    _scroll = hit ? DragTarget(hit->node) : nullptr;
+    _dragging = _scroll ? &_scroll->GetNode() : nullptr;
+    _pressAt = at;
+    _lastAt = at;
+    _dragged = false;
+    if (!target)
+        return;
+    if (auto* stick = target->GetComponent<VirtualJoystick>()) {
+        _steering = stick;
+        Steer(at, layout);
+    } else if (target->GetComponent<Slider>()) {
+        Slide(at, layout);
+    }
+}
+
+void InputRouter::PointerMove(Vec2 at, const UiLayout& layout) {
+    const Vec2 step = at - _lastAt;
+    _lastAt = at;
+    if (_steering) {
+        Steer(at, layout);
+        return;
+    }
+    Node* pressed = _pressed.Get();
+    if (pressed && pressed->GetComponent<Slider>()) {
+        Slide(at, layout);
+        return;
+    }
+    ScrollRect* scroll = _scroll.Get();
+    if (!scroll)
+        return;
+    const Vec2 moved = at - _pressAt;
+    if (!_dragged && std::hypot(moved.x, moved.y) < kDragThreshold)
+        return;
+    if (!_dragged) {
+        // The drag takes over from the press: no click at the release.
+        _dragged = true;
+        _pressed.Reset();
+        ScrollBy(*scroll, moved, layout);
+        return;
+    }
+    ScrollBy(*scroll, step, layout);
+}
+
+void InputRouter::PointerUp(Vec2 at, const UiLayout& layout) {
+    if (VirtualJoystick* stick = _steering.Get())
+        stick->Release();
+    _steering.Reset();
+    Node* pressed = _pressed.Get();
+    _pressed.Reset();
+    _scroll.Reset();
+    _dragging.Reset();
+    if (!pressed)
+        return;
+    const UiElement* hit = HitTest(layout, at);
+    if (!hit || PressTarget(hit->node) != pressed)
+        return;
+    if (auto* button = pressed->GetComponent<Button>())
+        button->Click();
+    else if (auto* toggle = pressed->GetComponent<Toggle>())
+        toggle->Click();
+    else if (auto* field = pressed->GetComponent<InputField>())
+        Focus(*field);
+}
+
+void InputRouter::Wheel(Vec2 at, Vec2 notches, const UiLayout& layout) {
+    const UiElement* hit = HitTest(layout, at);
+    ScrollRect* scroll = hit ? DragTarget(hit->node) : nullptr;
+    if (!scroll)
+        return;
+    const UiElement* view = layout.Find(scroll->GetNode());
+    const float unit = view ? view->unit : 1;
+    // A notch up shows what lies above: the content moves down.
+    ScrollBy(*scroll, {-notches.x * kWheelStep * unit, notches.y * kWheelStep * unit}, layout);
+}
+
+void InputRouter::Steer(Vec2 at, const UiLayout& layout) {
+    VirtualJoystick* stick = _steering.Get();
+    const UiElement* element = stick ? layout.Find(stick->GetNode()) : nullptr;
+    if (!element)
+        return;
+    const Vec2 center = element->rect.Center();
+    const float travel = std::max(1.0f, stick->radius * element->unit);
+    Vec2 axes{(at.x - center.x) / travel, (center.y - at.y) / travel};
+    const float length = std::hypot(axes.x, axes.y);
+    if (length > 1)
+        axes = axes * (1 / length);
+    stick->SetAxes(axes);
+}
+
+void InputRouter::Slide(Vec2 at, const UiLayout& layout) {
+    Node* node = _pressed.Get();
+    auto* slider = node ? node->GetComponent<Slider>() : nullptr;
+    const UiElement* element = node ? layout.Find(*node) : nullptr;
+    if (!slider || !element || !slider->interactable)
+        return;
+    // The knob is as wide as 0.8 of the height; its centre travels between.
+    const float knob = element->rect.h * 0.8f;
+    const float span = element->rect.w - knob;
+    if (span <= 0)
+        return;
+    slider->SetNormalizedValue((at.x - element->rect.x - knob / 2) / span);
+}
+
+void InputRouter::Focus(InputField& field) {
+    if (!field.interactable || _focused.Get() == &field)
+        return;
+    Unfocus();
+    _focused = &field;
+    SDL_StartTextInput();
+}
+
+void InputRouter::Unfocus() {
+    InputField* field = _focused.Get();
+    _focused.Reset();
+    SDL_StopTextInput();
+    if (field)
+        field->EndEdit();
+}
+
+void InputRouter::Key(const SDL_Event& event, Engine&, const UiLayout& layout) {
+    const SDL_Keycode key = event.key.keysym.sym;
+    const bool control = (event.key.keysym.mod & KMOD_CTRL) != 0;
+    if (InputField* field = _focused.Get()) {
+        if (key == SDLK_BACKSPACE) {
+            if (field->interactable)
+                field->SetText(WithoutLast(field->Text()));
+        } else if (key == SDLK_RETURN || key == SDLK_KP_ENTER || key == SDLK_ESCAPE) {
+            Unfocus();
+        } else if (control && key == SDLK_v) {
+            field->Type(PlatformServices::Current().ClipboardText());
+        } else if (control && key == SDLK_c) {
+            PlatformServices::Current().SetClipboardText(field->Text());
+        }
+        return;
+    }
+    if (event.key.repeat || control)
+        return;
+    auto shortcut = _shortcuts.find(key);
+    if (shortcut == _shortcuts.end())
+        return;
+    // Only a button on screen answers: the topmost one of that name.
+    const auto& elements = layout.Elements();
+    for (auto it = elements.rbegin(); it != elements.rend(); ++it) {
+        if (it->node->Name() != shortcut->second)
+            continue;
+        if (auto* button = it->node->GetComponent<Button>(); button && button->Click())
+            return;
+    }
+}
+
+Vec2 InputRouter::ReadKeysAndPad() const {
+    const auto down = [this](SDL_Scancode a, SDL_Scancode b) {
+        return KeyDown(a) || KeyDown(b) ? 1.0f : 0.0f;
+    };
+    Vec2 axes{down(SDL_SCANCODE_D, SDL_SCANCODE_RIGHT) - down(SDL_SCANCODE_A, SDL_SCANCODE_LEFT),
+              down(SDL_SCANCODE_W, SDL_SCANCODE_UP) - down(SDL_SCANCODE_S, SDL_SCANCODE_DOWN)};
+    if (_pad && axes == Vec2{}) {
+        axes = {StickAxis(_pad, SDL_CONTROLLER_AXIS_LEFTX),
+                -StickAxis(_pad, SDL_CONTROLLER_AXIS_LEFTY)};
+        const auto button = [this](SDL_GameControllerButton b) {
+            return SDL_GameControllerGetButton(_pad, b) ? 1.0f : 0.0f;
+        };
+        if (axes == Vec2{})
+            axes = {
+                button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT) - button(SDL_CONTROLLER_BUTTON_DPAD_LEFT),
+                button(SDL_CONTROLLER_BUTTON_DPAD_UP) - button(SDL_CONTROLLER_BUTTON_DPAD_DOWN)};
+    }
+    return axes;
+}
+
+bool InputRouter::KeyDown(int scancode) const {
+    return std::find(_held.begin(), _held.end(), scancode) != _held.end();
+}
+
+void InputRouter::Update(Engine& engine, double realTime) {
+    _caretOn = std::fmod(realTime, 1.0) < 0.6;
+    if (_steering)
+        return;
+    const Vec2 axes = _focused ? Vec2{} : ReadKeysAndPad();
+    if (axes != Vec2{}) {
+        VirtualJoystick* stick = _keyStick ? _keyStick.Get() : FirstJoystick(engine);
+        if (stick) {
+            stick->SetAxes(axes);
+            _keyStick = stick;
+        }
+        return;
+    }
+    if (VirtualJoystick* stick = _keyStick.Get())
+        stick->Release();
+    _keyStick.Reset();
+}
+
+}  // namespace vexor::engine::sdl

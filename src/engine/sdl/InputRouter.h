@@ -1,0 +1,98 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/Math.h"
+#include "engine/Ref.h"
+#include "engine/sdl/SceneRenderer.h"
+
+union SDL_Event;
+typedef struct _SDL_GameController SDL_GameController;
+
+namespace vexor::engine {
+class Engine;
+class InputField;
+class Node;
+class ScrollRect;
+class VirtualJoystick;
+}  // namespace vexor::engine
+
+namespace vexor::engine::sdl {
+
+// Turns SDL input into what the UI widgets and the virtual joystick expect.
+//
+// Pointer (mouse, and touch through SDL's mouse emulation): a press goes to
+// the topmost UI element under it that is a raycast target; the nearest
+// widget at or above it takes it. Buttons and toggles fire when released
+// over the same widget, unless the press became a scroll-view drag;
+// sliders and the on-screen joystick follow the pointer while held; a
+// click on an input field focuses it (typed text, backspace, paste; return,
+// escape or a click elsewhere ends the edit). Drags and the wheel move
+// scroll views.
+//
+// Keys: WASD or the arrows, and a gamepad's left stick or d-pad, steer the
+// first enabled joystick while no finger holds it. Shortcut keys click the
+// active, interactable button of a given node name.
+class InputRouter {
+  public:
+    // Key (SDL keycode) to the node name of the button it clicks.
+    using Shortcuts = std::map<int, std::string>;
+    static Shortcuts DefaultShortcuts();
+
+    // Drags shorter than this (pixels) still count as clicks.
+    static constexpr float kDragThreshold = 10;
+    static constexpr float kWheelStep = 48;  // UI units per wheel notch
+    static constexpr float kStickDeadZone = 0.2f;
+
+    explicit InputRouter(Shortcuts shortcuts = DefaultShortcuts());
+    ~InputRouter();
+    InputRouter(const InputRouter&) = delete;
+    InputRouter& operator=(const InputRouter&) = delete;
+
+    // `pointScale` turns window points into renderer pixels (high-DPI).
+    void Handle(const SDL_Event& event, Engine& engine, const UiLayout& layout,
+                Vec2 pointScale = {1, 1});
+    // Once per frame: keys and gamepad into the joystick, the caret blink.
+    void Update(Engine& engine, double realTime);
+
+    InteractionState Interaction() const;
+    InputField* Focused() const { return _focused.Get(); }
+    // Ends the current edit, if any (runs the field's end of editing).
+    void Unfocus();
+
+  private:
+    void PointerDown(Vec2 at, Engine& engine, const UiLayout& layout);
+    void PointerMove(Vec2 at, const UiLayout& layout);
+    void PointerUp(Vec2 at, const UiLayout& layout);
+    void Wheel(Vec2 at, Vec2 notches, const UiLayout& layout);
+    void Key(const SDL_Event& event, Engine& engine, const UiLayout& layout);
+    void Focus(InputField& field);
+    void Steer(Vec2 at, const UiLayout& layout);
+    void Slide(Vec2 at, const UiLayout& layout);
+    Vec2 ReadKeysAndPad() const;
+    bool KeyDown(int scancode) const;
+
+    Shortcuts _shortcuts;
+    Ref<Node> _pressed;   // the widget node the press went to
+    Ref<Node> _dragging;  // the scroll view a drag moves
+    Ref<ScrollRect> _scroll;
+    Ref<VirtualJoystick> _steering;  // held by the pointer
+    Ref<VirtualJoystick> _keyStick;  // driven by keys or a gamepad
+    Ref<InputField> _focused;
+    Vec2 _pressAt;
+    Vec2 _lastAt;
+    bool _dragged = false;
+    bool _caretOn = false;
+    // Steering keys held, from the events themselves (so pushed events steer
+    // too); cleared when the window loses the keyboard.
+    std::vector<int> _held;
+    SDL_GameController* _pad = nullptr;
+};
+
+// The UI element a pointer at `at` hits: the topmost raycast target whose
+// visible part holds the point, or null.
+const UiElement* HitTest(const UiLayout& layout, Vec2 at);
+
+}  // namespace vexor::engine::sdl

@@ -1,0 +1,414 @@
+#include "engine/sdl/SceneRenderer.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/Button.h"
+#include "engine/Camera.h"
+#include "engine/Canvas.h"
+#include "engine/Engine.h"
+#include "engine/Image.h"
+#include "engine/InputField.h"
+#include "engine/Light2D.h"
+#include "engine/Log.h"
+#include "engine/Node.h"
+#include "engine/Slider.h"
+#include "engine/SpriteRenderer.h"
+#include "engine/Text.h"
+#include "engine/Toggle.h"
+#include "engine/VirtualJoystick.h"
+
+namespace vexor::engine::sdl {
+namespace {
+
+constexpr Color kDefaultBackground{0.04f, 0.05f, 0.09f, 1};
+constexpr float kDefaultCameraSize = 7;
+// How a widget's picture changes when it cannot be used or is held down.
+constexpr float kDisabledShade = 0.6f;
+constexpr float kDisabledAlpha = 0.6f;
+constexpr float kPressedShade = 0.78f;
+constexpr Color kWidgetInk{0.11f, 0.13f, 0.27f, 1};
+constexpr Color kWidgetFace{1, 1, 1, 0.95f};
+constexpr Color kTrack{0, 0, 0, 0.35f};
+constexpr Color kPlaceholder{0.5f, 0.5f, 0.55f, 1};
+
+Uint8 Byte(float v) {
+    return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
+}
+
+SDL_FRect ToSdl(const ScreenRect& r) {
+    return {r.x, r.y, r.w, r.h};
+}
+
+const Camera* FindCamera(Engine& engine) {
+    for (std::size_t i = 0; i < engine.RootCount(); ++i) {
+        const Node& root = *engine.Root(i);
+        if (root.GetComponent<Canvas>())
+            continue;
+        for (const Camera* camera : root.GetComponentsInChildren<Camera>()) {
+            if (camera->Enabled())
+                return camera;
+        }
+    }
+    return nullptr;
+}
+
+// Whether the widget on `node` refuses the player.
+bool Disabled(const Node& node) {
+    if (const auto* button = node.GetComponent<Button>())
+        return !button->interactable;
+    if (const auto* toggle = node.GetComponent<Toggle>())
+        return !toggle->interactable;
+    if (const auto* slider = node.GetComponent<Slider>())
+        return !slider->interactable;
+    if (const auto* field = node.GetComponent<InputField>())
+        return !field->interactable;
+    return false;
+}
+
+Color Shaded(Color color, float shade) {
+    return {color.r * shade, color.g * shade, color.b * shade, color.a};
+}
+
+}  // namespace
+
+struct SceneRenderer::WorldItem {
+    int order;
+    std::size_t sequence;
+    SpriteRenderer* sprite;
+    Canvas* canvas;
+};
+
+SceneRenderer::SceneRenderer(SDL_Renderer& renderer, std::filesystem::path images, UiScale scale)
+    : _renderer(renderer),
+      _sprites(renderer, std::move(images)),
+      _text(renderer, TextRenderer::FindFaces()),
+      _scale(scale) {}
+
+SceneRenderer::~SceneRenderer() {
+    if (_darkness)
+        SDL_DestroyTexture(_darkness);
+}
+
+Vec2 SceneRenderer::WindowSize() const {
+    int w = 0;
+    int h = 0;
+    SDL_GetRendererOutputSize(&_renderer, &w, &h);
+    return {static_cast<float>(w), static_cast<float>(h)};
+}
+
+void SceneRenderer::Render(Engine& engine, const InteractionState& interaction) {
+    const Vec2 window = WindowSize();
+    const Camera* camera = FindCamera(engine);
+    const Color background = camera ? camera->backgroundColor : kDefaultBackground;
+    SDL_SetRenderDrawBlendMode(&_renderer, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(&_renderer, Byte(background.r), Byte(background.g), Byte(background.b),
+                           255);
+    SDL_RenderClear(&_renderer);
+    SDL_SetRenderDrawBlendMode(&_renderer, SDL_BLENDMODE_BLEND);
+
+    const float size =
+        camera && camera->orthographicSize > 0 ? camera->orthographicSize : kDefaultCameraSize;
+    const Vec3 at = camera ? camera->GetNode().WorldPosition() : Vec3{};
+    _view = {{at.x, at.y}, window.y / (2 * size), window};
+
+    DrawWorld(engine, camera, interaction);
+    DrawVision(engine);
+    _layout.Build(engine, window, _scale);
+    DrawUi(_layout.Elements(), interaction);
+    SDL_RenderSetClipRect(&_renderer, nullptr);
+    _text.EndFrame();
+}
+
+void SceneRenderer::DrawWorld(Engine& engine, const Camera*, const InteractionState& interaction) {
+    _items.clear();
+    std::size_t sequence = 0;
+    for (std::size_t i = 0; i < engine.RootCount(); ++i) {
+        Node& root = *engine.Root(i);
+        if (root.GetComponent<Canvas>())
+            continue;
+        for (SpriteRenderer* sprite : root.GetComponentsInChildren<SpriteRenderer>()) {
+            if (sprite->Enabled() && !sprite->sprite.empty())
+                _items.push_back({sprite->sortingOrder, sequence++, sprite, nullptr});
+        }
+    }
+    for (Canvas* canvas : WorldCanvases(engine))
+        _items.push_back({canvas->sortingOrder, sequence++, nullptr, canvas});
+    std::sort(_items.begin(), _items.end(), [](const WorldItem& a, const WorldItem& b) {
+        return a.order != b.order ? a.order < b.order : a.sequence < b.sequence;
+    });
+
+    const ScreenRect window{0, 0, _view.window.x, _view.window.y};
+    for (const WorldItem& item : _items) {
+        if (item.canvas) {
+            Node& node = item.canvas->GetNode();
+            const Vec3 position = node.WorldPosition();
+            const Vec3 scale = node.LossyScale();
+            const Vec2 unit{std::fabs(scale.x) * _view.pixelsPerUnit,
+                            std::fabs(scale.y) * _view.pixelsPerUnit};
+            const Vec2 center = _view.ToScreen({position.x, position.y});
+            const Vec2 size{node.Rect().sizeDelta.x * unit.x, node.Rect().sizeDelta.y * unit.y};
+            const ScreenRect rect{center.x - size.x / 2, center.y - size.y / 2, size.x, size.y};
+            DrawUi(UiLayout::Subtree(node, rect, unit, window), interaction);
+            SDL_RenderSetClipRect(&_renderer, nullptr);
+            continue;
+        }
+        const SpriteRenderer& sprite = *item.sprite;
+        const Node& node = sprite.GetNode();
+        const Vec3 position = node.WorldPosition();
+        const Vec3 scale = node.LossyScale();
+        const float w = std::fabs(scale.x) * _view.pixelsPerUnit;
+        const float h = std::fabs(scale.y) * _view.pixelsPerUnit;
+        const Vec2 center = _view.ToScreen({position.x, position.y});
+        const float reach = std::max(w, h);
+        if (center.x + reach < 0 || center.y + reach < 0 || center.x - reach > window.w ||
+            center.y - reach > window.h || sprite.color.a <= 0)
+            continue;
+        const ScreenRect rect{center.x - w / 2, center.y - h / 2, w, h};
+        const bool flipX = (scale.x < 0) != sprite.flipX;
+        const bool flipY = (scale.y < 0) != sprite.flipY;
+        const double angle = -node.WorldRotationZ();
+        const SpriteAtlas::Sprite& textures = _sprites.Get(sprite.sprite);
+        DrawTexture(textures.base, rect, sprite.color, 1, angle, flipX, flipY);
+        if (textures.overlay)
+            DrawTexture(textures.overlay, rect, {1, 1, 1, sprite.color.a}, 1, angle, flipX, flipY);
+    }
+}
+
+void SceneRenderer::DrawVision(Engine& engine) {
+    _polygons.clear();
+    std::vector<const Light2D*> lights;
+    for (std::size_t i = 0; i < engine.RootCount(); ++i) {
+        const Node& root = *engine.Root(i);
+        if (root.GetComponent<Canvas>())
+            continue;
+        for (const Light2D* light : root.GetComponentsInChildren<Light2D>()) {
+            if (light->Enabled())
+                lights.push_back(light);
+        }
+    }
+    if (lights.empty())
+        return;
+    const Vec2 window = _view.window;
+    if (!_darkness || _darknessSize != window) {
+        if (_darkness)
+            SDL_DestroyTexture(_darkness);
+        _darkness =
+            SDL_CreateTexture(&_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                              static_cast<int>(window.x), static_cast<int>(window.y));
+        _darknessSize = window;
+        if (!_darkness) {
+            Log::Error("render", "no darkness layer: ", SDL_GetError());
+            return;
+        }
+        SDL_SetTextureBlendMode(_darkness, SDL_BLENDMODE_BLEND);
+    }
+    Vision::CollectOccluders(engine, _occluders);
+    SDL_SetRenderTarget(&_renderer, _darkness);
+    SDL_SetRenderDrawBlendMode(&_renderer, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(&_renderer, 0, 0, 0, Byte(kDarkness));
+    SDL_RenderClear(&_renderer);
+
+    std::vector<SDL_Vertex> vertices;
+    std::vector<int> indices;
+    for (const Light2D* light : lights) {
+        const Vec3 at = light->GetNode().WorldPosition();
+        const Vec2 origin{at.x, at.y};
+        std::vector<Vec2>& polygon = _polygons.emplace_back();
+        Vision::Polygon(origin, light->radius, _occluders, polygon);
+        if (polygon.size() < 3)
+            continue;
+        vertices.clear();
+        indices.clear();
+        const auto vertex = [&](Vec2 world, float darkness) {
+            const Vec2 s = _view.ToScreen(world);
+            vertices.push_back({{s.x, s.y}, {0, 0, 0, Byte(darkness)}, {0, 0}});
+            return static_cast<int>(vertices.size() - 1);
+        };
+        const int center = vertex(origin, 0);
+        const float lit = light->radius * kFullyLit;
+        std::vector<int> inner;
+        std::vector<int> outer;
+        for (Vec2 point : polygon) {
+            const Vec2 d = point - origin;
+            const float distance = std::hypot(d.x, d.y);
+            const float k = distance > lit ? lit / distance : 1;
+            const float fade = std::clamp((distance - lit) / (light->radius - lit), 0.0f, 1.0f);
+            inner.push_back(vertex(origin + d * k, 0));
+            outer.push_back(vertex(point, kDarkness * fade));
+        }
+        const std::size_t n = polygon.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::size_t j = (i + 1) % n;
+            indices.insert(indices.end(), {center, inner[i], inner[j], inner[i], outer[i], outer[j],
+                                           inner[i], outer[j], inner[j]});
+        }
+        SDL_RenderGeometry(&_renderer, nullptr, vertices.data(), static_cast<int>(vertices.size()),
+                           indices.data(), static_cast<int>(indices.size()));
+    }
+    SDL_SetRenderTarget(&_renderer, nullptr);
+    SDL_SetRenderDrawBlendMode(&_renderer, SDL_BLENDMODE_BLEND);
+    SDL_RenderCopy(&_renderer, _darkness, nullptr, nullptr);
+}
+
+void SceneRenderer::DrawUi(const std::vector<UiElement>& elements,
+                           const InteractionState& interaction) {
+    for (const UiElement& element : elements) {
+        if (element.clip.w <= 0 || element.clip.h <= 0)
+            continue;
+        const SDL_Rect clip{static_cast<int>(std::floor(element.clip.x)),
+                            static_cast<int>(std::floor(element.clip.y)),
+                            static_cast<int>(std::ceil(element.clip.w)),
+                            static_cast<int>(std::ceil(element.clip.h))};
+        SDL_RenderSetClipRect(&_renderer, &clip);
+        DrawElement(element, interaction);
+    }
+}
+
+void SceneRenderer::DrawElement(const UiElement& element, const InteractionState& interaction) {
+    DrawImage(element, interaction);
+    DrawWidgets(element, interaction);
+    DrawText(element);
+}
+
+void SceneRenderer::DrawImage(const UiElement& element, const InteractionState& interaction) {
+    const auto* image = element.node->GetComponent<Image>();
+    if (!image || !image->Enabled() || image->color.a <= 0)
+        return;
+    Color color = image->color;
+    if (Disabled(*element.node)) {
+        color = Shaded(color, kDisabledShade);
+        color.a *= kDisabledAlpha;
+    } else if (interaction.pressed == element.node) {
+        color = Shaded(color, kPressedShade);
+    }
+    const float fill =
+        std::clamp(std::isfinite(image->fillAmount) ? image->fillAmount : 1, 0.0f, 1.0f);
+    if (image->sprite.empty()) {
+        FillRect({element.rect.x, element.rect.y, element.rect.w * fill, element.rect.h}, color);
+        return;
+    }
+    const SpriteAtlas::Sprite& sprite = _sprites.Get(image->sprite);
+    DrawTexture(sprite.base, element.rect, color, fill);
+    if (sprite.overlay)
+        DrawTexture(sprite.overlay, element.rect, {1, 1, 1, color.a}, fill);
+}
+
+void SceneRenderer::DrawWidgets(const UiElement& element, const InteractionState& interaction) {
+    const Node& node = *element.node;
+    const ScreenRect& r = element.rect;
+    if (const auto* toggle = node.GetComponent<Toggle>(); toggle && toggle->Enabled()) {
+        const float box = std::min(r.h * 0.6f, r.w);
+        const ScreenRect frame{r.x + r.h * 0.2f, r.y + (r.h - box) / 2, box, box};
+        DrawTexture(_sprites.Get("rounded").base, frame, kWidgetFace);
+        if (toggle->IsOn()) {
+            const float inset = box * 0.22f;
+            DrawTexture(_sprites.Get("rounded").base,
+                        {frame.x + inset, frame.y + inset, box - 2 * inset, box - 2 * inset},
+                        kWidgetInk);
+        }
+    }
+    if (const auto* slider = node.GetComponent<Slider>(); slider && slider->Enabled()) {
+        const float knob = r.h * 0.8f;
+        const float left = r.x + knob / 2;
+        const float span = std::max(0.0f, r.w - knob);
+        const float at = left + span * slider->NormalizedValue();
+        const float trackH = r.h * 0.25f;
+        FillRect({left, r.y + (r.h - trackH) / 2, span, trackH}, kTrack);
+        FillRect({left, r.y + (r.h - trackH) / 2, at - left, trackH}, kWidgetFace);
+        DrawTexture(_sprites.Get("circle").base,
+                    {at - knob / 2, r.y + (r.h - knob) / 2, knob, knob},
+                    Disabled(node) ? Shaded(kWidgetFace, kDisabledShade) : kWidgetFace);
+    }
+    if (const auto* stick = node.GetComponent<VirtualJoystick>(); stick && stick->Enabled()) {
+        DrawTexture(_sprites.Get("ring").base, r, {1, 1, 1, 0.5f});
+        const float knob = std::min(r.w, r.h) * 0.42f;
+        const Vec2 c = r.Center();
+        const float travel = stick->radius * element.unit;
+        const Vec2 at{c.x + stick->Horizontal() * travel, c.y - stick->Vertical() * travel};
+        DrawTexture(_sprites.Get("circle").base, {at.x - knob / 2, at.y - knob / 2, knob, knob},
+                    {1, 1, 1, 0.8f});
+    }
+    if (const auto* field = node.GetComponent<InputField>(); field && field->Enabled()) {
+        const auto* style = node.GetComponent<engine::Text>();
+        const float pixels = style ? style->fontSize * element.unit : r.h * 0.5f;
+        const Color ink = style ? style->color : kWidgetInk;
+        const bool empty = field->Text().empty();
+        const ScreenRect inner{r.x + r.h * 0.2f, r.y, r.w - r.h * 0.4f, r.h};
+        const SDL_Rect clip{static_cast<int>(inner.x), static_cast<int>(inner.y),
+                            static_cast<int>(inner.w), static_cast<int>(inner.h)};
+        SDL_RenderSetClipRect(&_renderer, &clip);
+        const std::string_view shown =
+            empty ? std::string_view(field->placeholder) : std::string_view(field->Text());
+        const TextRenderer::Label* label =
+            _text.Render(shown, false, empty ? kPlaceholder : ink, static_cast<int>(pixels), 0,
+                         TextAlignment::Left);
+        float end = inner.x;
+        if (label) {
+            // The end of a long entry stays in view, where the caret is.
+            const float x = std::min(inner.x, inner.x + inner.w - static_cast<float>(label->w));
+            const ScreenRect at{x, inner.y + (inner.h - static_cast<float>(label->h)) / 2,
+                                static_cast<float>(label->w), static_cast<float>(label->h)};
+            DrawTexture(label->texture, at, {1, 1, 1, empty ? 0.7f : ink.a});
+            if (!empty)
+                end = at.x + at.w;
+        }
+        if (interaction.focused == field && interaction.caretVisible)
+            FillRect(
+                {end + 1, inner.y + inner.h * 0.2f, std::max(2.0f, pixels / 12), inner.h * 0.6f},
+                ink);
+    }
+}
+
+void SceneRenderer::DrawText(const UiElement& element) {
+    const auto* text = element.node->GetComponent<engine::Text>();
+    if (!text || !text->Enabled() || text->color.a <= 0 || element.node->GetComponent<InputField>())
+        return;
+    DrawLabel(text->text, text->richText, text->color, text->fontSize * element.unit, element.rect,
+              static_cast<int>(text->alignment), true);
+}
+
+void SceneRenderer::DrawLabel(std::string_view text, bool rich, Color color, float pixelSize,
+                              const ScreenRect& rect, int alignment, bool wrap) {
+    const auto align = static_cast<TextAlignment>(alignment);
+    const int wrapWidth = wrap ? std::max(1, static_cast<int>(rect.w)) : 0;
+    const TextRenderer::Label* label =
+        _text.Render(text, rich, color, static_cast<int>(std::lround(pixelSize)), wrapWidth, align);
+    if (!label)
+        return;
+    const float w = static_cast<float>(label->w);
+    const float h = static_cast<float>(label->h);
+    const float x = align == TextAlignment::Left     ? rect.x
+                    : align == TextAlignment::Center ? rect.x + (rect.w - w) / 2
+                                                     : rect.x + rect.w - w;
+    DrawTexture(label->texture, {x, rect.y + (rect.h - h) / 2, w, h}, {1, 1, 1, color.a});
+}
+
+void SceneRenderer::DrawTexture(SDL_Texture* texture, const ScreenRect& rect, Color color,
+                                float fill, double angle, bool flipX, bool flipY) {
+    if (!texture || fill <= 0)
+        return;
+    SDL_SetTextureColorMod(texture, Byte(color.r), Byte(color.g), Byte(color.b));
+    SDL_SetTextureAlphaMod(texture, Byte(color.a));
+    int tw = 0;
+    int th = 0;
+    SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
+    const SDL_Rect source{0, 0, std::max(1, static_cast<int>(std::lround(tw * fill))), th};
+    const SDL_FRect target{rect.x, rect.y, rect.w * fill, rect.h};
+    const int flip = (flipX ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0);
+    SDL_RenderCopyExF(&_renderer, texture, &source, &target, angle, nullptr,
+                      static_cast<SDL_RendererFlip>(flip));
+}
+
+void SceneRenderer::FillRect(const ScreenRect& rect, Color color) {
+    if (rect.w <= 0 || rect.h <= 0 || color.a <= 0)
+        return;
+    SDL_SetRenderDrawBlendMode(&_renderer, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(&_renderer, Byte(color.r), Byte(color.g), Byte(color.b), Byte(color.a));
+    const SDL_FRect r = ToSdl(rect);
+    SDL_RenderFillRectF(&_renderer, &r);
+}
+
+}  // namespace vexor::engine::sdl

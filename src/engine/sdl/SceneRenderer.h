@@ -1,0 +1,105 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "engine/Math.h"
+#include "engine/sdl/SpriteAtlas.h"
+#include "engine/sdl/TextRenderer.h"
+#include "engine/sdl/UiLayout.h"
+#include "engine/sdl/Vision.h"
+
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace vexor::engine {
+class Camera;
+class Engine;
+class InputField;
+class Node;
+}  // namespace vexor::engine
+
+namespace vexor::engine::sdl {
+
+// What the input side tells the drawing about the pointer and the keyboard.
+struct InteractionState {
+    const Node* pressed = nullptr;        // held down under the pointer
+    const InputField* focused = nullptr;  // receives typed text
+    bool caretVisible = false;
+};
+
+// How the world is seen this frame: the camera's centre and scale.
+struct WorldView {
+    Vec2 center;
+    float pixelsPerUnit = 1;
+    Vec2 window;
+
+    Vec2 ToScreen(Vec2 world) const {
+        return {window.x / 2 + (world.x - center.x) * pixelsPerUnit,
+                window.y / 2 - (world.y - center.y) * pixelsPerUnit};
+    }
+    Vec2 ToWorld(Vec2 screen) const {
+        return {center.x + (screen.x - window.x / 2) / pixelsPerUnit,
+                center.y - (screen.y - window.y / 2) / pixelsPerUnit};
+    }
+};
+
+// Draws the node tree: the world through the first active camera (sprites
+// and world canvases by sorting order, ties in tree order), the darkness
+// outside the vision lights, then the screen canvases in canvas order.
+// Main thread only; owns its textures.
+class SceneRenderer {
+  public:
+    // How dark the world is outside every light (0..1).
+    static constexpr float kDarkness = 0.88f;
+    // The share of a light's radius that is fully lit; beyond it the light
+    // fades out towards the edge.
+    static constexpr float kFullyLit = 0.8f;
+
+    SceneRenderer(SDL_Renderer& renderer, std::filesystem::path images, UiScale scale = {});
+    ~SceneRenderer();
+    SceneRenderer(const SceneRenderer&) = delete;
+    SceneRenderer& operator=(const SceneRenderer&) = delete;
+
+    void Render(Engine& engine, const InteractionState& interaction = {});
+
+    // The last frame's UI layout (for pointer hit tests) and world view.
+    const UiLayout& Layout() const { return _layout; }
+    const WorldView& View() const { return _view; }
+    // The visibility polygons drawn in the last frame, one per light.
+    const std::vector<std::vector<Vec2>>& VisionPolygons() const { return _polygons; }
+    TextRenderer& Text() { return _text; }
+    UiScale& Scale() { return _scale; }
+
+  private:
+    struct WorldItem;
+
+    Vec2 WindowSize() const;
+    void DrawWorld(Engine& engine, const Camera* camera, const InteractionState& interaction);
+    void DrawVision(Engine& engine);
+    void DrawUi(const std::vector<UiElement>& elements, const InteractionState& interaction);
+    void DrawElement(const UiElement& element, const InteractionState& interaction);
+    void DrawImage(const UiElement& element, const InteractionState& interaction);
+    void DrawText(const UiElement& element);
+    void DrawWidgets(const UiElement& element, const InteractionState& interaction);
+    void DrawTexture(SDL_Texture* texture, const ScreenRect& rect, Color color, float fill = 1,
+                     double angle = 0, bool flipX = false, bool flipY = false);
+    void FillRect(const ScreenRect& rect, Color color);
+    void DrawLabel(std::string_view text, bool rich, Color color, float pixelSize,
+                   const ScreenRect& rect, int alignment, bool wrap);
+
+    SDL_Renderer& _renderer;
+    SpriteAtlas _sprites;
+    TextRenderer _text;
+    UiScale _scale;
+    UiLayout _layout;
+    WorldView _view;
+    SDL_Texture* _darkness = nullptr;
+    Vec2 _darknessSize;
+    std::vector<Occluder> _occluders;
+    std::vector<std::vector<Vec2>> _polygons;
+    std::vector<WorldItem> _items;
+};
+
+}  // namespace vexor::engine::sdl

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "engine/PlatformServices.h"
+
+namespace vexor::engine::sdl {
+
+// The desktop's clipboard and browser through SDL. Only web addresses
+// (http, https) are handed to the system; anything else is refused, so a
+// stored or received address can never start another program.
+class SdlPlatformServices final : public PlatformServices {
+  public:
+    std::string ClipboardText() const override;
+    bool SetClipboardText(std::string_view text) override;
+    bool OpenUrl(std::string_view url) override;
+
+    static bool IsWebAddress(std::string_view url);
+};
+
+}  // namespace vexor::engine::sdl

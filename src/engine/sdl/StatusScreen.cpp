@@ -1,0 +1,183 @@
+#include "engine/sdl/StatusScreen.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <utility>
+
+#include "engine/Button.h"
+#include "engine/Canvas.h"
+#include "engine/Engine.h"
+#include "engine/Image.h"
+#include "engine/Log.h"
+#include "engine/Node.h"
+#include "engine/ScrollRect.h"
+#include "engine/Text.h"
+
+namespace vexor::engine::sdl {
+namespace {
+
+constexpr Color kBackground{0.06f, 0.07f, 0.14f, 1};
+constexpr Color kPanel{0, 0, 0, 0.45f};
+constexpr Color kAccent{0.99f, 0.73f, 0, 1};
+constexpr Color kInk{0.11f, 0.13f, 0.27f, 1};
+constexpr float kLogFont = 20;
+constexpr float kLogLine = 26;
+constexpr Vec2 kLogSize{1040, 380};
+
+Node& Place(Node& parent, std::string name, Vec2 position, Vec2 size) {
+    Node& node = *parent.CreateChild(std::move(name));
+    node.Rect().anchoredPosition = position;
+    node.Rect().sizeDelta = size;
+    return node;
+}
+
+Text& Label(Node& node, std::string text, float size, Color color, TextAlignment alignment) {
+    auto* label = node.AddComponent<Text>();
+    label->text = std::move(text);
+    label->fontSize = size;
+    label->color = color;
+    label->alignment = alignment;
+    return *label;
+}
+
+const char* LevelName(LogLevel level) {
+    switch (level) {
+        case LogLevel::Debug:
+            return "debug";
+        case LogLevel::Info:
+            return "info";
+        case LogLevel::Warning:
+            return "warning";
+        case LogLevel::Error:
+            return "error";
+    }
+    return "?";
+}
+
+}  // namespace
+
+struct LogFeed::Shared {
+    std::mutex mutex;
+    std::vector<std::string> tags;
+    std::vector<std::string> lines;
+};
+
+LogFeed::LogFeed(std::vector<std::string> tags) : _shared(std::make_shared<Shared>()) {
+    _shared->tags = std::move(tags);
+    std::weak_ptr<Shared> weak = _shared;
+    Log::SetSink([weak](LogLevel level, std::string_view tag, std::string_view line) {
+        std::fprintf(stderr, "[%s] %.*s: %.*s\n", LevelName(level), static_cast<int>(tag.size()),
+                     tag.data(), static_cast<int>(line.size()), line.data());
+        auto shared = weak.lock();
+        if (!shared)
+            return;
+        std::lock_guard lock(shared->mutex);
+        if (std::find(shared->tags.begin(), shared->tags.end(), tag) != shared->tags.end())
+            shared->lines.emplace_back(line);
+    });
+}
+
+LogFeed::~LogFeed() {
+    Log::SetSink({});
+}
+
+std::vector<std::string> LogFeed::Take() {
+    std::lock_guard lock(_shared->mutex);
+    return std::exchange(_shared->lines, {});
+}
+
+void StatusScreen::AddLine(std::string line) {
+    _lines.push_back(std::move(line));
+    while (_lines.size() > kMaxLines)
+        _lines.pop_front();
+    _dirty = true;
+}
+
+void StatusScreen::Update() {
+    if (_feed) {
+        for (std::string& line : _feed->Take())
+            AddLine(std::move(line));
+    }
+    Refresh();
+}
+
+void StatusScreen::Refresh() {
+    if (Text* router = _router.Get())
+        router->text = "Router: " + (sources.routerState ? sources.routerState() : "-");
+    if (Text* profile = _profile.Get())
+        profile->text = "Profile: " + (sources.profileName ? sources.profileName() : "-");
+    if (!_dirty)
+        return;
+    _dirty = false;
+    Text* log = _log.Get();
+    Node* content = _content.Get();
+    if (!log || !content)
+        return;
+    std::string joined;
+    // Rows the wrapped lines take, roughly: glyphs are about half as wide
+    // as the font is tall.
+    float rows = 0;
+    const float perRow = kLogSize.x / (kLogFont * 0.55f);
+    for (const std::string& line : _lines) {
+        if (!joined.empty())
+            joined += '\n';
+        joined += line;
+        rows += std::max(1.0f, std::ceil(static_cast<float>(line.size()) / perRow));
+    }
+    log->text = joined.empty() ? "<color=#8088A0>Nothing has happened yet.</color>" : joined;
+    content->Rect().sizeDelta.y = std::max(kLogSize.y, rows * kLogLine + 16);
+    if (ScrollRect* scroll = _scroll.Get())
+        scroll->SetVerticalNormalizedPosition(0);
+}
+
+StatusScreen& BuildStatusScreen(Engine& engine, StatusSources sources) {
+    Node& root = *engine.CreateNode("StatusScreen");
+    root.AddComponent<Canvas>()->sortingOrder = -100;
+    Node& backdrop = *root.CreateChild("Backdrop");
+    backdrop.Rect().anchorMin = {0, 0};
+    backdrop.Rect().anchorMax = {1, 1};
+    backdrop.Rect().sizeDelta = {0, 0};
+    backdrop.AddComponent<Image>()->color = kBackground;
+
+    Label(Place(root, "Title", {0, 300}, {800, 80}), "VEXOR", 56, kAccent, TextAlignment::Center);
+    auto* screen = root.AddComponent<StatusScreen>();
+    screen->sources = std::move(sources);
+    screen->_router = &Label(Place(root, "Router", {0, 225}, {kLogSize.x, 40}), "Router: -", 28,
+                             {1, 1, 1, 1}, TextAlignment::Left);
+    screen->_profile = &Label(Place(root, "Profile", {0, 185}, {kLogSize.x, 40}), "Profile: -", 28,
+                              {1, 1, 1, 1}, TextAlignment::Left);
+
+    Node& view = Place(root, "MatchLog", {0, -30}, kLogSize);
+    view.AddComponent<Image>()->color = kPanel;
+    auto* scroll = view.AddComponent<ScrollRect>();
+    scroll->horizontal = false;
+    Node& content = *view.CreateChild("Content");
+    content.Rect().anchorMin = {0, 1};
+    content.Rect().anchorMax = {1, 1};
+    content.Rect().pivot = {0.5f, 1};
+    content.Rect().sizeDelta = {-24, kLogSize.y};
+    scroll->content = &content;
+    screen->_log = &Label(content, "", kLogFont, {0.85f, 0.88f, 0.95f, 1}, TextAlignment::Left);
+    screen->_content = &content;
+    screen->_scroll = scroll;
+
+    const auto& buttons = screen->sources.buttons;
+    const float spacing = 260;
+    float x = -spacing * static_cast<float>(buttons.size() - (buttons.empty() ? 0 : 1)) / 2;
+    for (const StatusButton& spec : buttons) {
+        Node& node = Place(root, spec.label + "Button", {x, -290}, {220, 64});
+        node.AddComponent<Image>()->color = kAccent;
+        node.AddComponent<Button>()->onClick.Add(spec.onClick);
+        Node& text = *node.CreateChild("Label");
+        text.Rect().anchorMin = {0, 0};
+        text.Rect().anchorMax = {1, 1};
+        text.Rect().sizeDelta = {0, 0};
+        Label(text, spec.label, 26, kInk, TextAlignment::Center);
+        x += spacing;
+    }
+    screen->Refresh();
+    return *screen;
+}
+
+}  // namespace vexor::engine::sdl

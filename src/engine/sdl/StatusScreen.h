@@ -1,0 +1,90 @@
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/Behaviour.h"
+#include "engine/Ref.h"
+
+namespace vexor::engine {
+class Engine;
+class Node;
+class ScrollRect;
+class Text;
+}  // namespace vexor::engine
+
+namespace vexor::engine::sdl {
+
+struct StatusButton {
+    std::string label;
+    std::function<void()> onClick;
+};
+
+// What the status screen shows, read every frame.
+struct StatusSources {
+    std::function<std::string()> routerState;
+    std::function<std::string()> profileName;
+    std::vector<StatusButton> buttons;
+};
+
+// Log lines of chosen tags, collected from any thread while the feed
+// lives, and still written to stderr as the default log sink does. One feed
+// at a time replaces the log sink; the default one comes back when it goes.
+class LogFeed {
+  public:
+    explicit LogFeed(std::vector<std::string> tags);
+    ~LogFeed();
+    LogFeed(const LogFeed&) = delete;
+    LogFeed& operator=(const LogFeed&) = delete;
+
+    // The lines collected since the last call, oldest first.
+    std::vector<std::string> Take();
+
+    struct Shared;
+
+  private:
+    std::shared_ptr<Shared> _shared;
+};
+
+// The window's screen until the menus exist: the router's state, the
+// profile name, a scrolling log of the match and a row of buttons (the
+// popups are opened from them).
+class StatusScreen : public Behaviour {
+  public:
+    static constexpr std::size_t kMaxLines = 200;
+
+    StatusSources sources;
+
+    // Appends a line to the log view; the oldest go past kMaxLines.
+    void AddLine(std::string line);
+    const std::deque<std::string>& Lines() const { return _lines; }
+    // Lines of this feed reach the log view every frame.
+    void Follow(std::unique_ptr<LogFeed> feed) { _feed = std::move(feed); }
+
+  protected:
+    void Update() override;
+
+  private:
+    friend StatusScreen& BuildStatusScreen(Engine& engine, StatusSources sources);
+    void Refresh();
+
+    std::deque<std::string> _lines;
+    std::unique_ptr<LogFeed> _feed;
+    Ref<Text> _router;
+    Ref<Text> _profile;
+    Ref<Text> _log;
+    Ref<Node> _content;
+    Ref<ScrollRect> _scroll;
+    bool _dirty = true;
+};
+
+// A root "StatusScreen": a screen canvas at sorting order -100, beneath
+// the popups and any other UI.
+StatusScreen& BuildStatusScreen(Engine& engine, StatusSources sources);
+
+}  // namespace vexor::engine::sdl

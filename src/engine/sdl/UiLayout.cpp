@@ -1,0 +1,201 @@
+#include "engine/sdl/UiLayout.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/Canvas.h"
+#include "engine/Engine.h"
+#include "engine/Node.h"
+#include "engine/RectTransform.h"
+#include "engine/ScrollRect.h"
+
+namespace vexor::engine::sdl {
+namespace {
+
+bool Draws(const Canvas* canvas) {
+    return canvas && canvas->Enabled();
+}
+
+Vec2 Scaled(Vec2 unit, const Node& node) {
+    const Vec3 scale = node.LocalScale();
+    return {unit.x * std::fabs(scale.x), unit.y * std::fabs(scale.y)};
+}
+
+ScreenRect Union(const ScreenRect& a, const ScreenRect& b) {
+    const float left = std::min(a.x, b.x);
+    const float top = std::min(a.y, b.y);
+    return {left, top, std::max(a.x + a.w, b.x + b.w) - left, std::max(a.y + a.h, b.y + b.h) - top};
+}
+
+// Where a scroll view's content stands for its normalized position: the
+// content's extent (its rect and its children's) slides within the view.
+ScreenRect Scrolled(const ScrollRect& scroll, const ScreenRect& view, ScreenRect content,
+                    Node& node, Vec2 unit) {
+    ScreenRect extent = content;
+    for (std::size_t i = 0; i < node.ChildCount(); ++i) {
+        Node& child = *node.Child(i);
+        if (child.ActiveSelf())
+            extent = Union(extent, PlaceRect(child.Rect(), content, unit, Scaled(unit, child)));
+    }
+    const Vec2 position = scroll.NormalizedPosition();
+    if (scroll.vertical) {
+        const float overflow = std::max(0.0f, extent.h - view.h);
+        const float top = view.y - (1 - position.y) * overflow;
+        content.y += top - extent.y;
+    }
+    if (scroll.horizontal) {
+        const float overflow = std::max(0.0f, extent.w - view.w);
+        const float left = view.x - position.x * overflow;
+        content.x += left - extent.x;
+    }
+    return content;
+}
+
+}  // namespace
+
+ScreenRect ScreenRect::Intersect(const ScreenRect& other) const {
+    const float left = std::max(x, other.x);
+    const float top = std::max(y, other.y);
+    const float right = std::min(x + w, other.x + other.w);
+    const float bottom = std::min(y + h, other.y + other.h);
+    if (right <= left || bottom <= top)
+        return {left, top, 0, 0};
+    return {left, top, right - left, bottom - top};
+}
+
+float UiScale::PixelsPerUnit(Vec2 window) const {
+    if (reference.x <= 0 || reference.y <= 0 || window.x <= 0 || window.y <= 0)
+        return 1;
+    const float k = std::clamp(match, 0.0f, 1.0f);
+    const float logWidth = std::log2(window.x / reference.x);
+    const float logHeight = std::log2(window.y / reference.y);
+    return std::exp2(Lerp(logWidth, logHeight, k));
+}
+
+ScreenRect PlaceRect(const RectTransform& rect, const ScreenRect& parent, Vec2 parentUnit,
+                     Vec2 unit) {
+    // Anchors are fractions from the parent's bottom-left; the screen's y
+    // runs down, so heights are measured from the parent's bottom edge.
+    const float parentBottom = parent.y + parent.h;
+    const float left = parent.x + rect.anchorMin.x * parent.w;
+    const float right = parent.x + rect.anchorMax.x * parent.w;
+    const float bottom = parentBottom - rect.anchorMin.y * parent.h;
+    const float top = parentBottom - rect.anchorMax.y * parent.h;
+    const float w = (right - left) + rect.sizeDelta.x * unit.x;
+    const float h = (bottom - top) + rect.sizeDelta.y * unit.y;
+    const float pivotX = Lerp(left, right, rect.pivot.x) + rect.anchoredPosition.x * parentUnit.x;
+    const float pivotY = Lerp(bottom, top, rect.pivot.y) - rect.anchoredPosition.y * parentUnit.y;
+    return {pivotX - rect.pivot.x * w, pivotY - (1 - rect.pivot.y) * h, w, h};
+}
+
+// Walks canvas subtrees into draw groups.
+class UiLayout::Placer {
+  public:
+    explicit Placer(bool sortNested) : _sortNested(sortNested) {}
+
+    void Canvas(Node& node, const ScreenRect& rect, Vec2 unit, const ScreenRect& clip, int order) {
+        _groups.push_back({order, {}});
+        Emit(node, rect, clip, unit, _groups.size() - 1);
+    }
+
+    std::vector<UiElement> Flatten() {
+        std::stable_sort(_groups.begin(), _groups.end(),
+                         [](const Group& a, const Group& b) { return a.order < b.order; });
+        std::vector<UiElement> all;
+        for (Group& group : _groups)
+            all.insert(all.end(), group.elements.begin(), group.elements.end());
+        return all;
+    }
+
+  private:
+    void Emit(Node& node, const ScreenRect& rect, const ScreenRect& clip, Vec2 unit,
+              std::size_t group) {
+        _groups[group].elements.push_back({&node, rect, clip, unit.y, _groups[group].order});
+        ScreenRect childClip = clip;
+        const auto* scroll = node.GetComponent<ScrollRect>();
+        const bool scrolls = scroll && scroll->Enabled();
+        if (scrolls)
+            childClip = clip.Intersect(rect);
+        for (std::size_t i = 0; i < node.ChildCount(); ++i) {
+            Node& child = *node.Child(i);
+            if (!child.ActiveSelf())
+                continue;
+            const Vec2 childUnit = Scaled(unit, child);
+            ScreenRect childRect = PlaceRect(child.Rect(), rect, unit, childUnit);
+            if (scrolls && scroll->content.Get() == &child)
+                childRect = Scrolled(*scroll, rect, childRect, child, childUnit);
+            std::size_t childGroup = group;
+            const auto* nested = child.GetComponent<engine::Canvas>();
+            if (nested && !nested->Enabled())
+                continue;
+            if (_sortNested && nested && nested->overrideSorting) {
+                _groups.push_back({nested->sortingOrder, {}});
+                childGroup = _groups.size() - 1;
+            }
+            Emit(child, childRect, childClip, childUnit, childGroup);
+        }
+    }
+
+    bool _sortNested;
+    std::vector<Group> _groups;
+};
+
+void UiLayout::Build(Engine& engine, Vec2 window, const UiScale& scale) {
+    _unit = scale.PixelsPerUnit(window);
+    const ScreenRect screen{0, 0, window.x, window.y};
+    Placer placer(true);
+    for (std::size_t i = 0; i < engine.RootCount(); ++i) {
+        Node& root = *engine.Root(i);
+        const auto* canvas = root.GetComponent<engine::Canvas>();
+        if (!root.ActiveSelf() || !Draws(canvas))
+            continue;
+        placer.Canvas(root, screen, Scaled({_unit, _unit}, root), screen, canvas->sortingOrder);
+    }
+    _elements = placer.Flatten();
+}
+
+const UiElement* UiLayout::Find(const Node& node) const {
+    for (const UiElement& element : _elements) {
+        if (element.node == &node)
+            return &element;
+    }
+    return nullptr;
+}
+
+std::vector<UiElement> UiLayout::Subtree(Node& canvas, const ScreenRect& rect, Vec2 unit,
+                                         const ScreenRect& clip) {
+    Placer placer(false);
+    placer.Canvas(canvas, rect, unit, clip, 0);
+    return placer.Flatten();
+}
+
+namespace {
+
+void CollectWorldCanvases(Node& node, std::vector<Canvas*>& found) {
+    for (std::size_t i = 0; i < node.ChildCount(); ++i) {
+        Node& child = *node.Child(i);
+        if (!child.ActiveSelf())
+            continue;
+        auto* canvas = child.GetComponent<Canvas>();
+        if (canvas) {
+            if (canvas->Enabled())
+                found.push_back(canvas);
+            continue;
+        }
+        CollectWorldCanvases(child, found);
+    }
+}
+
+}  // namespace
+
+std::vector<Canvas*> WorldCanvases(Engine& engine) {
+    std::vector<Canvas*> found;
+    for (std::size_t i = 0; i < engine.RootCount(); ++i) {
+        Node& root = *engine.Root(i);
+        if (root.ActiveSelf() && !root.GetComponent<Canvas>())
+            CollectWorldCanvases(root, found);
+    }
+    return found;
+}
+
+}  // namespace vexor::engine::sdl

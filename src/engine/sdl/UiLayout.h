@@ -1,0 +1,98 @@
+#pragma once
+
+#include <vector>
+
+#include "engine/Math.h"
+
+namespace vexor::engine {
+class Canvas;
+class Engine;
+class Node;
+struct RectTransform;
+}  // namespace vexor::engine
+
+namespace vexor::engine::sdl {
+
+// A rectangle in window pixels: origin top-left, y down.
+struct ScreenRect {
+    float x = 0;
+    float y = 0;
+    float w = 0;
+    float h = 0;
+
+    bool Contains(Vec2 point) const {
+        return point.x >= x && point.x < x + w && point.y >= y && point.y < y + h;
+    }
+    Vec2 Center() const { return {x + w / 2, y + h / 2}; }
+    // Empty (zero size) when they do not overlap.
+    ScreenRect Intersect(const ScreenRect& other) const;
+    friend bool operator==(const ScreenRect&, const ScreenRect&) = default;
+};
+
+// How UI units become pixels: the UI is designed for `reference` and grows
+// with the window as a phone UI does, matching width (0) or height (1) or,
+// by default, the geometric mean of both.
+struct UiScale {
+    Vec2 reference{1280, 720};
+    float match = 0.5f;
+
+    float PixelsPerUnit(Vec2 window) const;
+};
+
+// A node of a UI subtree placed on screen.
+struct UiElement {
+    Node* node = nullptr;
+    ScreenRect rect;
+    // Where it may draw: the window, narrowed by every scroll view above it.
+    ScreenRect clip;
+    // Pixels per UI unit, own and inherited scales included (font sizes).
+    float unit = 1;
+    // The canvas order it draws in.
+    int order = 0;
+};
+
+// The placement of `rect` inside a parent rectangle: anchors as fractions of
+// the parent, the anchored position from the anchors' reference point to
+// the pivot and the size added to the anchor rectangle, both in UI units
+// (`parentUnit` and `unit` pixels each; y grows upwards, as UI data says).
+ScreenRect PlaceRect(const RectTransform& rect, const ScreenRect& parent, Vec2 parentUnit,
+                     Vec2 unit);
+
+// The nodes of the screen canvases in draw order: canvases by sorting order
+// (ties in tree order; a nested canvas with overrideSorting draws at its own
+// order), each canvas depth first, parents before children. A canvas is a
+// screen canvas when it is a root node or nested in one; a canvas under a
+// plain scene node belongs to the world (see WorldCanvases).
+//
+// A UI node is placed by its rect transform and its local scale; its local
+// position is not used. A ScrollRect clips its subtree to its own rectangle
+// and shifts its content by its normalized position.
+class UiLayout {
+  public:
+    void Build(Engine& engine, Vec2 window, const UiScale& scale);
+    const std::vector<UiElement>& Elements() const { return _elements; }
+    // The element of `node` from the last Build, null when it was not laid out.
+    const UiElement* Find(const Node& node) const;
+    float PixelsPerUnit() const { return _unit; }
+
+    // One canvas subtree whose own rectangle on screen is `rect`, in draw
+    // order, nested canvases included where they stand (world canvases).
+    static std::vector<UiElement> Subtree(Node& canvas, const ScreenRect& rect, Vec2 unit,
+                                          const ScreenRect& clip);
+
+  private:
+    struct Group {
+        int order;
+        std::vector<UiElement> elements;
+    };
+    class Placer;
+
+    std::vector<UiElement> _elements;
+    float _unit = 1;
+};
+
+// Canvases that live in the world (labels over avatars): a canvas under a
+// scene node with no canvas above it.
+std::vector<Canvas*> WorldCanvases(Engine& engine);
+
+}  // namespace vexor::engine::sdl

@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include "TestDisplay.h"
+#include "engine/Camera.h"
+#include "engine/Canvas.h"
+#include "engine/Image.h"
+#include "engine/Light2D.h"
+#include "engine/Node.h"
+#include "engine/ScrollRect.h"
+#include "engine/ShadowCaster.h"
+#include "engine/SpriteRenderer.h"
+#include "engine/Text.h"
+
+namespace vexor::engine::sdl::test {
+namespace {
+
+using Pixel = WindowFixture::Pixel;
+
+constexpr Pixel kRed{255, 0, 0};
+constexpr Pixel kGreen{0, 255, 0};
+constexpr Pixel kBlue{0, 0, 255};
+constexpr Pixel kWhite{255, 255, 255};
+
+// 640 x 360 pixels; the camera shows 5 units above and below the origin, so
+// one world unit is 36 pixels and the origin is at (320, 180).
+class RenderTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string why;
+        _fixture = WindowFixture::Make(why);
+        if (!_fixture)
+            GTEST_SKIP() << why;
+        Node* camera = Engine().CreateNode("Main Camera");
+        camera->AddComponent<Camera>()->orthographicSize = 5;
+    }
+
+    engine::Engine& Engine() { return _fixture->GetEngine(); }
+    WindowFixture& F() { return *_fixture; }
+
+    SpriteRenderer& Sprite(std::string name, std::string sprite, Vec2 at, Vec2 size, Color color,
+                           int order = 0) {
+        Node* node = Engine().CreateNode(std::move(name));
+        node->SetLocalPosition({at.x, at.y, 0});
+        node->SetLocalScale({size.x, size.y, 1});
+        auto* renderer = node->AddComponent<SpriteRenderer>();
+        renderer->sprite = std::move(sprite);
+        renderer->color = color;
+        renderer->sortingOrder = order;
+        return *renderer;
+    }
+
+    Node& Canvas(std::string name, int order) {
+        Node* node = Engine().CreateNode(std::move(name));
+        node->AddComponent<engine::Canvas>()->sortingOrder = order;
+        return *node;
+    }
+
+    // A UI box; on a 640 x 360 window one UI unit is half a pixel.
+    Node& Box(Node& parent, std::string name, Vec2 at, Vec2 size) {
+        Node* node = parent.CreateChild(std::move(name));
+        node->Rect().anchoredPosition = at;
+        node->Rect().sizeDelta = size;
+        return *node;
+    }
+
+    std::unique_ptr<WindowFixture> _fixture;
+};
+
+TEST_F(RenderTest, SpritesDrawByTheirSortingOrderNotTheirTreeOrder) {
+    Sprite("Front", "square", {0, 0}, {2, 2}, {0, 1, 0, 1}, 10);
+    Sprite("Back", "square", {1, 0}, {2, 2}, {1, 0, 0, 1}, 5);
+    Sprite("Blue", "square", {-4, 2}, {1, 1}, {0, 0, 1, 1});
+    F().Frame("sprites_sorting");
+    EXPECT_TRUE(Near(F().At(320, 180), kGreen));     // overlap: the higher order
+    EXPECT_TRUE(Near(F().At(320 + 54, 180), kRed));  // only the back one
+    EXPECT_TRUE(Near(F().At(320 - 144, 180 - 72), kBlue));
+    EXPECT_FALSE(Near(F().At(320 - 144, 180), kBlue));  // outside every sprite
+}
+
+TEST_F(RenderTest, AvatarIsABodyInItsColourWithAVisor) {
+    Sprite("Player1", "avatar", {0, 0}, {4, 4}, {1, 0.2f, 0.2f, 1});
+    F().Frame("avatar");
+    // The body is tinted, the visor (upper right, facing right) keeps its
+    // pale blue; mirrored, the visor moves to the left.
+    const float unit = 36 * 4.0f / 128;  // pixels per texel of the 128 px art
+    const Pixel body = F().At(320 - 16 * unit, 180 + 20 * unit);
+    EXPECT_GT(body.r, 200);
+    EXPECT_LT(body.g, 90);
+    const Pixel visor = F().At(320 + 0.14f * 144, 180 - 0.17f * 144);
+    EXPECT_GT(visor.b, 180);
+    EXPECT_GT(visor.g, 150);
+    EXPECT_LT(visor.r, 180);
+
+    Engine().Find("Player1")->SetLocalScale({-4, 4, 1});
+    F().Frame("avatar_mirrored");
+    EXPECT_GT(F().At(320 - 0.14f * 144, 180 - 0.17f * 144).b, 180);
+}
+
+TEST_F(RenderTest, UiImagesHonourColourAlphaFillAndCanvasOrder) {
+    Node& back = Canvas("Back", 0);
+    Node& front = Canvas("Front", 5);
+    // Created after the front canvas but drawn below it.
+    Node& lowest = Canvas("Lowest", -1);
+    Box(lowest, "Wide", {0, 0}, {1200, 200}).AddComponent<Image>()->color = {1, 1, 1, 1};
+    Box(back, "Red", {-200, 0}, {200, 200}).AddComponent<Image>()->color = {1, 0, 0, 1};
+    Box(front, "Green", {-120, 0}, {200, 200}).AddComponent<Image>()->color = {0, 1, 0, 1};
+    auto* half = Box(back, "Half", {300, 0}, {200, 200}).AddComponent<Image>();
+    half->color = {0, 0, 1, 1};
+    half->fillAmount = 0.5f;
+    auto* faint = Box(back, "Faint", {0, 140}, {100, 60}).AddComponent<Image>();
+    faint->color = {0, 0, 0, 0.5f};
+    F().Frame("ui_images");
+
+    EXPECT_TRUE(Near(F().At(320 - 120, 180), kRed));           // red alone
+    EXPECT_TRUE(Near(F().At(320 - 50, 180), kGreen));          // green over red
+    EXPECT_TRUE(Near(F().At(320 + 120, 180), kBlue));          // filled left half
+    EXPECT_TRUE(Near(F().At(320 + 180, 180), kWhite));         // unfilled right half
+    EXPECT_TRUE(Near(F().At(320, 180 - 70), {0, 0, 0}, 200));  // above the white band
+    EXPECT_TRUE(Near(F().At(320, 180), kWhite));
+}
+
+TEST_F(RenderTest, TextShowsWithRichTextColours) {
+    if (!F().GetWindow().Renderer().Text().Ready())
+        GTEST_SKIP() << "no font installed";
+    Node& canvas = Canvas("Canvas", 0);
+    auto* plain = Box(canvas, "Plain", {0, 200}, {1000, 100}).AddComponent<Text>();
+    plain->text = "PLAYERS:    3 / 10";
+    plain->fontSize = 60;
+    plain->alignment = TextAlignment::Center;
+    auto* rich = Box(canvas, "Rich", {0, -200}, {1000, 100}).AddComponent<Text>();
+    rich->text = "<color=#FF0000>Red</color> has been ejected";
+    rich->fontSize = 60;
+    F().Frame("text");
+
+    // White glyphs in the upper label's band, none far outside it.
+    EXPECT_GT(F().CountNear(70, 55, 500, 50, kWhite, 60), 150);
+    EXPECT_EQ(F().CountNear(0, 150, 640, 60, kWhite, 60), 0);
+    // The tagged word is red, the rest of the line white.
+    EXPECT_GT(F().CountNear(70, 255, 500, 50, kRed, 60), 50);
+    EXPECT_GT(F().CountNear(70, 255, 500, 50, kWhite, 60), 100);
+}
+
+TEST_F(RenderTest, ScrollViewMasksItsContent) {
+    Node& canvas = Canvas("Canvas", 0);
+    Node& view = Box(canvas, "View", {0, 0}, {400, 200});
+    auto* scroll = view.AddComponent<ScrollRect>();
+    Node& content = Box(view, "Content", {0, 0}, {400, 200});
+    scroll->content = &content;
+    // A row reaching far beyond the view on both sides.
+    Box(content, "Row", {0, 0}, {1200, 100}).AddComponent<Image>()->color = {0, 1, 0, 1};
+    scroll->SetNormalizedPosition({0.5f, 0.5f});
+    F().Frame("scroll_mask");
+    EXPECT_TRUE(Near(F().At(320, 180), kGreen));
+    EXPECT_TRUE(Near(F().At(320 - 95, 180), kGreen));
+    EXPECT_FALSE(Near(F().At(320 - 110, 180), kGreen));  // clipped by the view
+    EXPECT_FALSE(Near(F().At(320 + 110, 180), kGreen));
+}
+
+TEST_F(RenderTest, TheWorldIsDarkOutsideTheLightAndBehindWalls) {
+    // A white floor everywhere, a light of radius 3 at the origin, and a wall
+    // one unit east of it.
+    Sprite("Floor", "square", {0, 0}, {20, 12}, {1, 1, 1, 1});
+    Node* player = Engine().CreateNode("Light");
+    player->AddComponent<Light2D>()->radius = 3;
+    Node* wall = Engine().CreateNode("Wall");
+    wall->SetLocalPosition({1.25f, 0, 0});
+    wall->SetLocalScale({0.5f, 2, 1});
+    auto* caster = wall->AddComponent<ShadowCaster>();
+    caster->shape = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}};
+    F().Frame("vision");
+
+    const auto brightness = [&](Vec2 world) {
+        const Pixel p = F().At(320 + world.x * 36, 180 - world.y * 36);
+        return (p.r + p.g + p.b) / 3;
+    };
+    EXPECT_GT(brightness({0.5f, 0}), 200);  // next to the light
+    EXPECT_GT(brightness({0, 2}), 150);     // open side, inside the radius
+    EXPECT_LT(brightness({2.2f, 0}), 60);   // in the wall's shadow
+    EXPECT_LT(brightness({0, 3.8f}), 60);   // beyond the radius
+    EXPECT_LT(brightness({-6, 0}), 60);
+
+    caster->SetEnabled(false);  // a ghost's view: walls cast nothing
+    F().Frame("vision_no_shadow");
+    EXPECT_GT(brightness({2.2f, 0}), 150);
+
+    player->SetLocalPosition({-4, 0, 0});  // the light follows its node
+    F().Frame();
+    EXPECT_GT(brightness({-4, 0.5f}), 200);
+    EXPECT_LT(brightness({0.5f, 0}), 60);
+}
+
+}  // namespace
+}  // namespace vexor::engine::sdl::test

@@ -1,0 +1,225 @@
+#include "TestDisplay.h"
+
+#include <SDL.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+extern char** environ;
+
+// X11, fontconfig and the GL stack keep process-lifetime allocations.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libX11\nleak:libxcb\nleak:libfontconfig\nleak:libdbus\nleak:libGLX\n"
+           "leak:libEGL\nleak:dri\nleak:libLLVM\nleak:libSDL2\nleak:libfreetype\n";
+}
+
+namespace vexor::engine::sdl::test {
+namespace {
+
+// The private X server of this process, stopped at exit.
+struct PrivateServer {
+    pid_t pid = -1;
+    ~PrivateServer() {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+PrivateServer g_server;
+
+bool StartXvfb() {
+    int fds[2];
+    if (pipe(fds) != 0)
+        return false;
+    const std::string fd = std::to_string(fds[1]);
+    const char* argv[] = {"Xvfb",        "-displayfd", fd.c_str(), "-screen",  "0",
+                          "1280x800x24", "-nolisten",  "tcp",      "-noreset", nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    const int spawned =
+        posix_spawnp(&pid, "Xvfb", &actions, nullptr, const_cast<char* const*>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    if (spawned != 0) {
+        close(fds[0]);
+        return false;
+    }
+    g_server.pid = pid;
+    std::string number;
+    pollfd wait{fds[0], POLLIN, 0};
+    while (poll(&wait, 1, 5000) > 0) {
+        char c = 0;
+        if (read(fds[0], &c, 1) != 1 || c == '\n')
+            break;
+        number += c;
+    }
+    close(fds[0]);
+    if (number.empty())
+        return false;
+    setenv("DISPLAY", (":" + number).c_str(), 1);
+    return true;
+}
+
+}  // namespace
+
+bool EnsureDisplay() {
+    static const bool ready = [] {
+        const char* display = std::getenv("DISPLAY");
+        if (display && *display)
+            return true;
+        return StartXvfb();
+    }();
+    return ready;
+}
+
+std::filesystem::path ArtifactDir() {
+    return VEXOR_ARTIFACT_DIR;
+}
+
+std::unique_ptr<WindowFixture> WindowFixture::Make(std::string& why) {
+    if (!EnsureDisplay()) {
+        why = "no display and no Xvfb";
+        return nullptr;
+    }
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    WindowOptions options;
+    options.width = kWidth;
+    options.height = kHeight;
+    options.renderDriver = "software";
+    options.title = "Vexor test";
+    auto window = Window::Open(options);
+    if (!window) {
+        why = window.error();
+        return nullptr;
+    }
+    return std::unique_ptr<WindowFixture>(new WindowFixture(std::move(window.value())));
+}
+
+WindowFixture::WindowFixture(std::unique_ptr<Window> window) : _window(std::move(window)) {}
+
+WindowFixture::~WindowFixture() {
+    if (_frame)
+        SDL_FreeSurface(_frame);
+    _app.GetEngine().DestroyAllNodes();
+}
+
+void WindowFixture::Frame(const std::string& screenshot) {
+    _window->PumpEvents(GetEngine());
+    _app.Step();
+    _window->Draw(GetEngine());
+    if (_frame)
+        SDL_FreeSurface(_frame);
+    _frame = _window->Capture();
+    if (!screenshot.empty())
+        _window->SaveScreenshot(ArtifactDir() / (screenshot + ".png"));
+    _window->Present();
+}
+
+namespace {
+
+void PushButton(Uint32 type, float x, float y) {
+    SDL_Event event{};
+    event.type = type;
+    event.button.button = SDL_BUTTON_LEFT;
+    event.button.x = static_cast<int>(x);
+    event.button.y = static_cast<int>(y);
+    event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    SDL_PushEvent(&event);
+}
+
+}  // namespace
+
+void WindowFixture::PointerDown(float x, float y) {
+    PushButton(SDL_MOUSEBUTTONDOWN, x, y);
+}
+
+void WindowFixture::PointerUp(float x, float y) {
+    PushButton(SDL_MOUSEBUTTONUP, x, y);
+}
+
+void WindowFixture::Click(float x, float y) {
+    PointerDown(x, y);
+    PointerUp(x, y);
+}
+
+void WindowFixture::PointerMove(float x, float y) {
+    SDL_Event event{};
+    event.type = SDL_MOUSEMOTION;
+    event.motion.x = static_cast<int>(x);
+    event.motion.y = static_cast<int>(y);
+    SDL_PushEvent(&event);
+}
+
+void WindowFixture::Type(const std::string& text) {
+    SDL_Event event{};
+    event.type = SDL_TEXTINPUT;
+    SDL_strlcpy(event.text.text, text.c_str(), sizeof(event.text.text));
+    SDL_PushEvent(&event);
+}
+
+void WindowFixture::Key(int keycode, bool down) {
+    SDL_Event event{};
+    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.keysym.sym = keycode;
+    event.key.keysym.scancode = SDL_GetScancodeFromKey(keycode);
+    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    SDL_PushEvent(&event);
+}
+
+void WindowFixture::Wheel(float x, float y, int notches) {
+    SDL_Event event{};
+    event.type = SDL_MOUSEWHEEL;
+    event.wheel.y = notches;
+    event.wheel.mouseX = static_cast<int>(x);
+    event.wheel.mouseY = static_cast<int>(y);
+    event.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+    SDL_PushEvent(&event);
+}
+
+WindowFixture::Pixel WindowFixture::At(float x, float y) const {
+    if (!_frame)
+        return {-1, -1, -1};
+    const int px = static_cast<int>(x);
+    const int py = static_cast<int>(y);
+    if (px < 0 || py < 0 || px >= _frame->w || py >= _frame->h)
+        return {-1, -1, -1};
+    const auto* row = static_cast<const Uint8*>(_frame->pixels) + py * _frame->pitch;
+    Uint32 value = 0;
+    SDL_memcpy(&value, row + px * 4, 4);
+    Uint8 r = 0;
+    Uint8 g = 0;
+    Uint8 b = 0;
+    SDL_GetRGB(value, _frame->format, &r, &g, &b);
+    return {r, g, b};
+}
+
+int WindowFixture::CountNear(float x, float y, float w, float h, Pixel wanted,
+                             int tolerance) const {
+    int count = 0;
+    for (int py = static_cast<int>(y); py < static_cast<int>(y + h); ++py) {
+        for (int px = static_cast<int>(x); px < static_cast<int>(x + w); ++px) {
+            if (Near(At(static_cast<float>(px), static_cast<float>(py)), wanted, tolerance))
+                ++count;
+        }
+    }
+    return count;
+}
+
+bool Near(WindowFixture::Pixel a, WindowFixture::Pixel b, int tolerance) {
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
+           std::abs(a.b - b.b) <= tolerance;
+}
+
+}  // namespace vexor::engine::sdl::test

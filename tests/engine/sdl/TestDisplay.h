@@ -1,0 +1,67 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "engine/Application.h"
+#include "engine/sdl/Window.h"
+
+struct SDL_Surface;
+
+namespace vexor::engine::sdl::test {
+
+// A display for the window tests: the one in $DISPLAY, else a private Xvfb
+// started for this process (and stopped when it ends). False when neither
+// can be had; tests then skip.
+bool EnsureDisplay();
+
+// Where screenshots of the tests go: <build>/artifacts/.
+std::filesystem::path ArtifactDir();
+
+// A software-rendered window of a known size on the test display, an
+// application on a stepped clock and the last captured frame.
+class WindowFixture {
+  public:
+    static constexpr int kWidth = 640;
+    static constexpr int kHeight = 360;
+
+    // Null (with the reason in `why`) when no window can be opened.
+    static std::unique_ptr<WindowFixture> Make(std::string& why);
+    ~WindowFixture();
+
+    TestApplication& App() { return _app; }
+    Engine& GetEngine() { return _app.GetEngine(); }
+    Window& GetWindow() { return *_window; }
+
+    // One engine frame, drawn and captured (not presented), then saved as
+    // <artifacts>/<name>.png when a name is given.
+    void Frame(const std::string& screenshot = {});
+    // Events pushed into SDL's queue are handled by the next Frame().
+    void Click(float x, float y);
+    void PointerDown(float x, float y);
+    void PointerMove(float x, float y);
+    void PointerUp(float x, float y);
+    void Type(const std::string& text);
+    void Key(int keycode, bool down = true);
+    void Wheel(float x, float y, int notches);
+
+    struct Pixel {
+        int r, g, b;
+    };
+    // From the last captured frame.
+    Pixel At(float x, float y) const;
+    // Pixels of a rectangle within `tolerance` of `wanted` on every channel.
+    int CountNear(float x, float y, float w, float h, Pixel wanted, int tolerance = 40) const;
+
+  private:
+    explicit WindowFixture(std::unique_ptr<Window> window);
+
+    TestApplication _app;
+    std::unique_ptr<Window> _window;
+    SDL_Surface* _frame = nullptr;
+};
+
+bool Near(WindowFixture::Pixel a, WindowFixture::Pixel b, int tolerance = 40);
+
+}  // namespace vexor::engine::sdl::test
