@@ -30,7 +30,7 @@ bool InputQueue::Accept(uint32_t startPredictionId, std::span<const Vec2> inputs
 }
 
 void InputQueue::BeginTick() {
-    _budget = std::min(_budget + 1, kMaxBudget);
+    _budget = std::min(_budget + kBudgetPerTick, kMaxBudget);
     _takenThisTick = 0;
 }
 

@@ -11,14 +11,17 @@ namespace vexor::server::game {
 
 // One player's movement inputs waiting to be applied, in prediction-id order.
 // The client resends every unconfirmed input in each message, so inputs at or
-// below the applied count are duplicates. A budget of one input per tick
-// (banked up to a small burst) keeps a client from moving faster than the
-// tick rate allows while letting a backlog after a lag spike drain.
+// below the applied count are duplicates. A budget of about one input per
+// tick (banked up to a small burst) keeps a client from moving faster than
+// the tick rate allows while letting a backlog after a lag spike drain. The
+// budget grows a little faster than the tick, so a client whose clock runs a
+// few percent fast is not held ever further behind its own prediction.
 class InputQueue {
   public:
     static constexpr std::size_t kWindow = 32;         // inputs held ahead of the applied count
     static constexpr std::size_t kMaxPerMessage = 64;  // the client sends at most 25
-    static constexpr int kMaxBudget = 30;
+    static constexpr double kMaxBudget = 30;
+    static constexpr double kBudgetPerTick = 1.05;
     static constexpr int kMaxPerTick = 4;
 
     // Stores the new inputs of one message. False for a message no honest
@@ -42,7 +45,7 @@ class InputQueue {
     std::array<Vec2, kWindow> _ring{};
     uint32_t _applied = 0;
     uint32_t _received = 0;  // one past the highest stored id
-    int _budget = kMaxBudget;
+    double _budget = kMaxBudget;
     int _takenThisTick = 0;
 };
 

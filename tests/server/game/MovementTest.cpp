@@ -34,8 +34,23 @@ TEST(InputQueue, BudgetHoldsMovementToTheTickRate) {
         while (q.Take())
             ++applied;
     }
-    EXPECT_LE(applied, 600 + InputQueue::kMaxBudget);
+    EXPECT_LE(applied, 600 * InputQueue::kBudgetPerTick + InputQueue::kMaxBudget);
     EXPECT_GE(applied, 600) << "an honest rate is never held back";
+
+    // A client clock 3% fast keeps its backlog small instead of piling it up.
+    InputQueue drifting;
+    double owed = 0;
+    uint32_t sent = 0;
+    for (int tick = 0; tick < 6000; ++tick) {
+        for (owed += 1.03; owed >= 1; owed -= 1) {
+            drifting.Accept(drifting.Applied(), std::vector<Vec2>(sent + 1 - drifting.Applied()));
+            ++sent;
+        }
+        drifting.BeginTick();
+        while (drifting.Take()) {
+        }
+    }
+    EXPECT_LE(drifting.Pending(), 2u);
 }
 
 TEST(InputQueue, RejectsWhatNoClientSends) {
