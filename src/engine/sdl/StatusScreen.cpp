@@ -126,6 +126,8 @@ void StatusScreen::Refresh() {
         rows += std::max(1.0f, std::ceil(static_cast<float>(line.size()) / perRow));
     }
     log->text = joined.empty() ? "<color=#8088A0>Nothing has happened yet.</color>" : joined;
+    // The lines hang from the top of the content, which grows with them.
+    log->GetNode().Rect().sizeDelta.y = std::max(1.0f, rows) * kLogLine;
     content->Rect().sizeDelta.y = std::max(kLogSize.y, rows * kLogLine + 16);
     if (ScrollRect* scroll = _scroll.Get())
         scroll->SetVerticalNormalizedPosition(0);
@@ -158,7 +160,13 @@ StatusScreen& BuildStatusScreen(Engine& engine, StatusSources sources) {
     content.Rect().pivot = {0.5f, 1};
     content.Rect().sizeDelta = {-24, kLogSize.y};
     scroll->content = &content;
-    screen->_log = &Label(content, "", kLogFont, {0.85f, 0.88f, 0.95f, 1}, TextAlignment::Left);
+    Node& lines = *content.CreateChild("Lines");
+    lines.Rect().anchorMin = {0, 1};
+    lines.Rect().anchorMax = {1, 1};
+    lines.Rect().pivot = {0.5f, 1};
+    lines.Rect().anchoredPosition = {0, -8};
+    lines.Rect().sizeDelta = {0, kLogLine};
+    screen->_log = &Label(lines, "", kLogFont, {0.85f, 0.88f, 0.95f, 1}, TextAlignment::Left);
     screen->_content = &content;
     screen->_scroll = scroll;
 

@@ -1,0 +1,118 @@
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <fstream>
+#include <thread>
+#include <vector>
+
+#include "engine/sdl/MixerAudioBackend.h"
+
+namespace vexor::engine::sdl {
+namespace {
+
+// A mono 16-bit WAV of `seconds` of a quiet tone.
+void WriteWav(const std::filesystem::path& file, float seconds, int rate = 22050) {
+    const auto samples = static_cast<std::uint32_t>(seconds * static_cast<float>(rate));
+    std::vector<std::int16_t> data(samples);
+    for (std::uint32_t i = 0; i < samples; ++i)
+        data[i] = static_cast<std::int16_t>((i / 20) % 2 ? 800 : -800);
+    std::ofstream out(file, std::ios::binary);
+    const auto u32 = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+    const auto u16 = [&](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+    out.write("RIFF", 4);
+    u32(36 + samples * 2);
+    out.write("WAVEfmt ", 8);
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(static_cast<std::uint32_t>(rate));
+    u32(static_cast<std::uint32_t>(rate) * 2);
+    u16(2);
+    u16(16);
+    out.write("data", 4);
+    u32(samples * 2);
+    out.write(reinterpret_cast<const char*>(data.data()), samples * 2);
+}
+
+class MixerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        _dir =
+            std::filesystem::temp_directory_path() / ("vexor-mixer-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(_dir);
+        WriteWav(_dir / "blip.wav", 0.2f);
+        WriteWav(_dir / "loop.wav", 0.1f);
+        std::ofstream(_dir / "broken.wav") << "not a wav";
+        std::ofstream(_dir / "notes.txt") << "ignored";
+        auto backend = MixerAudioBackend::Open(_dir);
+        if (!backend)
+            GTEST_SKIP() << backend.error();
+        _backend = std::move(backend.value());
+    }
+    void TearDown() override {
+        _backend.reset();
+        std::filesystem::remove_all(_dir);
+    }
+
+    static void Sleep(double seconds) {
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    }
+
+    std::filesystem::path _dir;
+    std::unique_ptr<MixerAudioBackend> _backend;
+};
+
+TEST_F(MixerTest, LoadsTheFolderAndKnowsClipLengths) {
+    EXPECT_EQ(_backend->ClipCount(), 2u);  // the broken file is skipped with a log line
+    ASSERT_TRUE(_backend->ClipLength("blip"));
+    EXPECT_NEAR(*_backend->ClipLength("blip"), 0.2f, 0.01f);
+    EXPECT_FALSE(_backend->ClipLength("broken"));
+    EXPECT_FALSE(_backend->ClipLength("missing"));
+}
+
+TEST_F(MixerTest, ChannelsPlayStopAndEndWithTheirClip) {
+    auto channel = _backend->CreateChannel();
+    EXPECT_FALSE(channel->Play());  // no clip
+    channel->SetClip("missing");
+    EXPECT_FALSE(channel->Play());
+    channel->SetClip("blip");
+    ASSERT_TRUE(channel->Play());
+    EXPECT_TRUE(channel->IsPlaying());
+    channel->Pause();
+    EXPECT_FALSE(channel->IsPlaying());
+    EXPECT_TRUE(channel->IsPaused());
+    channel->Resume();
+    EXPECT_TRUE(channel->IsPlaying());
+    channel->Stop();
+    EXPECT_FALSE(channel->IsPlaying());
+
+    ASSERT_TRUE(channel->Play());
+    Sleep(0.45);  // the 0.2 s clip is over
+    EXPECT_FALSE(channel->IsPlaying());
+}
+
+TEST_F(MixerTest, LoopSetAfterPlayStillLoopsAndOneShotsLayerOver) {
+    auto channel = _backend->CreateChannel();
+    channel->SetClip("loop");
+    ASSERT_TRUE(channel->Play());
+    channel->SetLoop(true);  // as the named sources of the sound manager do
+    EXPECT_TRUE(channel->PlayOneShot("blip", 0.5f));
+    Sleep(0.35);
+    EXPECT_TRUE(channel->IsPlaying());
+    EXPECT_LT(channel->Time(), 0.1f + 1e-3f);
+    channel->Stop();
+    EXPECT_FALSE(channel->IsPlaying());
+
+    // A channel does not claim a mixer channel that another voice took over.
+    auto other = _backend->CreateChannel();
+    other->SetClip("blip");
+    ASSERT_TRUE(other->Play());
+    EXPECT_FALSE(channel->IsPlaying());
+    EXPECT_TRUE(other->IsPlaying());
+}
+
+}  // namespace
+}  // namespace vexor::engine::sdl

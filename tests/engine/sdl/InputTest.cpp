@@ -1,0 +1,257 @@
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include "TestDisplay.h"
+#include "engine/Button.h"
+#include "engine/Canvas.h"
+#include "engine/Image.h"
+#include "engine/InputField.h"
+#include "engine/Node.h"
+#include "engine/PlatformHeadless.h"
+#include "engine/ScrollRect.h"
+#include "engine/Slider.h"
+#include "engine/Toggle.h"
+#include "engine/VirtualJoystick.h"
+#include "engine/sdl/StatusScreen.h"
+
+namespace vexor::engine::sdl::test {
+namespace {
+
+// On the 640 x 360 test window one UI unit is half a pixel and the UI's
+// origin is the window's centre (320, 180).
+class InputTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string why;
+        _fixture = WindowFixture::Make(why);
+        if (!_fixture)
+            GTEST_SKIP() << why;
+        _canvas = F().GetEngine().CreateNode("Canvas");
+        _canvas->AddComponent<Canvas>();
+        F().Frame();
+    }
+
+    WindowFixture& F() { return *_fixture; }
+
+    Node& Box(std::string name, Vec2 at, Vec2 size, Node* parent = nullptr) {
+        Node* node = (parent ? parent : _canvas)->CreateChild(std::move(name));
+        node->Rect().anchoredPosition = at;
+        node->Rect().sizeDelta = size;
+        node->AddComponent<Image>()->color = {0.3f, 0.3f, 0.3f, 1};
+        return *node;
+    }
+
+    // Lays the UI out, then handles what was pushed in the next frame.
+    void Settle() {
+        F().Frame();
+        F().Frame();
+    }
+
+    std::unique_ptr<WindowFixture> _fixture;
+    Node* _canvas = nullptr;
+};
+
+TEST_F(InputTest, ClickFiresAButtonReleasedOverItOnly) {
+    int clicks = 0;
+    auto* button = Box("Play", {-200, 0}, {200, 100}).AddComponent<Button>();
+    button->onClick.Add([&] { ++clicks; });
+    // A panel in front of the right half of the button swallows presses.
+    Node& front = *F().GetEngine().CreateNode("Front");
+    front.AddComponent<Canvas>()->sortingOrder = 1;
+    Node* cover = front.CreateChild("Cover");
+    cover->Rect().anchoredPosition = {-150, 0};
+    cover->Rect().sizeDelta = {100, 100};
+    cover->AddComponent<Image>()->color = {0, 0, 0, 0};  // invisible, still a target
+    Settle();
+
+    F().Click(320 - 120, 180);  // the button's visible left half
+    Settle();
+    EXPECT_EQ(clicks, 1);
+    F().Click(320 - 70, 180);  // on the cover
+    F().PointerDown(320 - 120, 180);
+    F().PointerUp(320 + 100, 180);  // released elsewhere
+    Settle();
+    EXPECT_EQ(clicks, 1);
+    button->interactable = false;
+    F().Click(320 - 120, 180);
+    Settle();
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(InputTest, TogglesFlipAndSlidersFollowThePointer) {
+    auto* toggle = Box("Sound", {0, 100}, {300, 80}).AddComponent<Toggle>();
+    auto* slider = Box("Volume", {0, -100}, {400, 50}).AddComponent<Slider>();
+    Settle();
+    F().Click(320, 180 - 50);
+    Settle();
+    EXPECT_TRUE(toggle->IsOn());
+
+    // 200 x 25 pixels from x = 220; the 20-pixel knob's centre runs from
+    // 230 to 410.
+    F().PointerDown(230, 180 + 50);
+    Settle();
+    EXPECT_NEAR(slider->Value(), 0, 0.01);
+    F().PointerMove(320, 180 + 50);
+    Settle();
+    EXPECT_NEAR(slider->Value(), 0.5f, 0.02);
+    F().PointerMove(600, 180 + 50);
+    F().PointerUp(600, 180 + 50);
+    Settle();
+    EXPECT_FLOAT_EQ(slider->Value(), 1);
+}
+
+TEST_F(InputTest, TypedTextReachesTheFocusedFieldWithinItsLimit) {
+    auto* field = Box("Chat", {0, 0}, {600, 80}).AddComponent<InputField>();
+    field->characterLimit = 5;
+    std::string ended;
+    field->onEndEdit.Add([&](const std::string& text) { ended = text; });
+    F().Type("ignored");  // nothing focused yet
+    Settle();
+    EXPECT_EQ(field->Text(), "");
+
+    F().Click(320, 180);
+    Settle();
+    EXPECT_EQ(F().GetWindow().Input().Focused(), field);
+    F().Type("h\xC3\xA9llo world");  // UTF-8, cut at 5 characters
+    Settle();
+    EXPECT_EQ(field->Text(), "h\xC3\xA9llo");
+    F().Key(SDLK_BACKSPACE);
+    F().Key(SDLK_BACKSPACE, false);
+    F().Key(SDLK_BACKSPACE);
+    F().Key(SDLK_BACKSPACE, false);
+    F().Key(SDLK_BACKSPACE);
+    F().Key(SDLK_BACKSPACE, false);
+    F().Key(SDLK_BACKSPACE);  // removes the two-byte é whole
+    Settle();
+    EXPECT_EQ(field->Text(), "h");
+    F().Key(SDLK_RETURN);
+    Settle();
+    EXPECT_EQ(ended, "h");
+    EXPECT_EQ(F().GetWindow().Input().Focused(), nullptr);
+
+    // A click elsewhere also ends the edit.
+    ended.clear();
+    F().Click(320, 180);
+    F().Type("ok");
+    F().Click(10, 10);
+    Settle();
+    EXPECT_EQ(ended, "hok");
+}
+
+TEST_F(InputTest, PasteComesFromTheClipboard) {
+    PlatformServices::SetCurrent(std::make_unique<PlatformHeadless>());
+    PlatformServices::Current().SetClipboardText("ABC123");
+    auto* field = Box("Code", {0, 0}, {600, 80}).AddComponent<InputField>();
+    Settle();
+    F().Click(320, 180);
+    Settle();
+    SDL_Event paste{};
+    paste.type = SDL_KEYDOWN;
+    paste.key.keysym.sym = SDLK_v;
+    paste.key.keysym.mod = KMOD_LCTRL;
+    SDL_PushEvent(&paste);
+    Settle();
+    EXPECT_EQ(field->Text(), "ABC123");
+    PlatformServices::SetCurrent(nullptr);
+}
+
+TEST_F(InputTest, ScrollViewsMoveByDragAndWheelAndDragsCancelClicks) {
+    Node& view = Box("View", {0, 0}, {400, 200});
+    auto* scroll = view.AddComponent<ScrollRect>();
+    scroll->horizontal = false;
+    Node* content = view.CreateChild("Content");
+    content->Rect().anchorMin = {0, 1};
+    content->Rect().anchorMax = {1, 1};
+    content->Rect().pivot = {0.5f, 1};
+    content->Rect().sizeDelta = {0, 600};  // 200 pixels beyond the view
+    scroll->content = content;
+    int clicks = 0;
+    Box("Row", {0, 200}, {300, 80}, content).AddComponent<Button>()->onClick.Add([&] { ++clicks; });
+    Settle();
+    EXPECT_FLOAT_EQ(scroll->NormalizedPosition().y, 1);
+
+    F().Wheel(320, 180, -1);  // one notch down: 48 units = 24 pixels
+    Settle();
+    EXPECT_NEAR(scroll->NormalizedPosition().y, 1 - 24.0f / 200, 1e-3);
+
+    // A drag that starts on the row scrolls and does not click it.
+    const float rowY =
+        F().GetWindow().Renderer().Layout().Find(*content->Child(0))->rect.Center().y;
+    F().PointerDown(320, rowY);
+    F().PointerMove(320, rowY - 30);
+    F().PointerMove(320, rowY - 80);
+    F().PointerUp(320, rowY - 80);
+    Settle();
+    EXPECT_EQ(clicks, 0);
+    EXPECT_NEAR(scroll->NormalizedPosition().y, 1 - (24.0f + 80) / 200, 1e-3);
+}
+
+TEST_F(InputTest, JoystickFollowsPointerKeysAndReleases) {
+    Node& pad = Box("Joystick", {-400, -200}, {200, 200});
+    auto* stick = pad.AddComponent<VirtualJoystick>();
+    stick->radius = 80;  // 40 pixels
+    Settle();
+    const Vec2 center{320 - 200, 180 + 100};
+    F().PointerDown(center.x + 40, center.y);
+    Settle();
+    EXPECT_NEAR(stick->Horizontal(), 1, 1e-3);
+    EXPECT_NEAR(stick->Vertical(), 0, 1e-3);
+    F().PointerMove(center.x, center.y - 80);  // beyond the travel: clamped
+    Settle();
+    EXPECT_NEAR(stick->Vertical(), 1, 1e-3);
+    F().PointerUp(center.x, center.y - 80);
+    Settle();
+    EXPECT_EQ(stick->Axes(), (Vec2{}));
+
+    F().Key(SDLK_w);
+    F().Key(SDLK_d);
+    Settle();
+    EXPECT_EQ(stick->Axes(), (Vec2{1, 1}));  // diagonal keys: both axes full
+    F().Key(SDLK_d, false);
+    Settle();
+    EXPECT_EQ(stick->Axes(), (Vec2{0, 1}));
+    F().Key(SDLK_w, false);
+    Settle();
+    EXPECT_EQ(stick->Axes(), (Vec2{}));
+}
+
+TEST_F(InputTest, ShortcutKeysClickTheNamedButton) {
+    int kills = 0;
+    auto* kill = Box("KillButton", {400, -200}, {150, 150}).AddComponent<Button>();
+    kill->onClick.Add([&] { ++kills; });
+    Settle();
+    F().Key(SDLK_q);
+    F().Key(SDLK_q, false);
+    Settle();
+    EXPECT_EQ(kills, 1);
+    kill->GetNode().SetActive(false);  // a hidden button ignores its key
+    Settle();
+    F().Key(SDLK_q);
+    Settle();
+    EXPECT_EQ(kills, 1);
+}
+
+TEST_F(InputTest, StatusScreenShowsItsSourcesAndItsButtonsWork) {
+    _canvas->SetActive(false);
+    int opened = 0;
+    std::string state = "connecting";
+    StatusScreen& screen = BuildStatusScreen(F().GetEngine(), {[&] { return state; },
+                                                               [] { return std::string("Nova"); },
+                                                               {{"Settings", [&] { ++opened; }}}});
+    screen.AddLine("<color=#FF3334>Red</color> joined the room");
+    state = "joined";
+    F().Frame("status_screen");
+    EXPECT_EQ(F().GetEngine().Find("StatusScreen/Router")->GetComponent<engine::Text>()->text,
+              "Router: joined");
+    // The one button sits centred near the bottom, in the accent colour.
+    const WindowFixture::Pixel button = F().At(320 - 40, 180 + 145);
+    EXPECT_GT(button.r, 200);
+    EXPECT_GT(button.g, 150);
+    EXPECT_LT(button.b, 60);
+    F().Click(320 - 40, 180 + 145);
+    Settle();
+    EXPECT_EQ(opened, 1);
+}
+
+}  // namespace
+}  // namespace vexor::engine::sdl::test
