@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/Result.h"
+#include "server/bots/BotKnowledge.h"
+#include "server/bots/BotStats.h"
+
+namespace vexor::server::bots {
+
+struct BotRunOptions {
+    std::string routerHost = "127.0.0.1";
+    uint16_t routerPort = 8080;
+    int rooms = 1;
+    int perRoom = 5;
+    int vexors = 1;
+    // Private rooms (the default) are made by one bot and joined by code, so
+    // every room gets exactly `perRoom` bots; public ones go through the
+    // matchmaker's queue.
+    bool publicRooms = false;
+    uint64_t seed = 1;
+    double timeoutSeconds = 240;  // a room that has not ended by then has stalled
+    int threads = 0;              // 0: one per few rooms, up to the machine's cores
+    std::string dataDir;          // content; empty: the shipped data folder
+};
+
+// One room of a run, once every bot in it is done.
+struct RoomReport {
+    std::string roomId;
+    bool ok = false;
+    std::string failure;  // the first bot's reason when not ok
+    int winner = 0;
+    int reason = 0;
+    double seconds = 0;  // game start to game end
+    int bots = 0;
+    BotStats stats;
+};
+
+struct RunReport {
+    std::vector<RoomReport> rooms;
+    BotStats total;
+    double seconds = 0;
+    bool AllEnded() const;
+};
+
+// Plays `rooms` x `perRoom` bots against the router in real time until every
+// room ended or stalled. `onRoom` hears each room as it finishes (from the
+// run's threads, one call at a time).
+RunReport RunBots(const BotKnowledge& knowledge, const BotRunOptions& options,
+                  const std::function<void(const RoomReport&)>& onRoom = {});
+
+std::string RoomLine(const RoomReport& room);
+std::string SummaryLine(const RunReport& run);
+std::string_view EndReasonName(int reason);
+
+engine::Result<BotRunOptions> ParseBotArgs(std::span<const std::string_view> args);
+std::string BotUsage();
+
+}  // namespace vexor::server::bots
