@@ -71,7 +71,8 @@ class TestRouter {
     std::vector<Frame> frames;
     int undecodable = 0;
 
-    TestRouter() {
+    // Port 0 picks a free one; a given port lets a router come back where it was.
+    explicit TestRouter(std::uint16_t port = 0) {
         server = engine::WebSocketServer::Create(
             loop,
             {.onConnect = [this](ConnectionId id, std::string_view) { connected.push_back(id); },
@@ -79,11 +80,11 @@ class TestRouter {
                                  std::span<const std::uint8_t> bytes) { Receive(id, bytes); },
              .onDisconnect = [this](ConnectionId id) { disconnected.push_back(id); }},
             64 * 1024);
-        std::string error;
-        listening = server->Listen("127.0.0.1", 0, "/ws", error);
+        listening = server->Listen("127.0.0.1", port, "/ws", listenError);
     }
 
     bool listening = false;
+    std::string listenError;
     std::uint16_t Port() const { return server->Port(); }
     ConnectionId Latest() const { return connected.empty() ? 0 : connected.back(); }
 

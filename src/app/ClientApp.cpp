@@ -1,0 +1,163 @@
+#include "app/ClientApp.h"
+
+#include <chrono>
+#include <thread>
+
+#include "app/SignalWatch.h"
+#include "audio/SoundManager.h"
+#include "core/EventManager.h"
+#include "core/EventNames.h"
+#include "core/MainThreadQueue.h"
+#include "core/UpdateManager.h"
+#include "engine/AnalyticsFileSink.h"
+#include "engine/AudioBackend.h"
+#include "engine/AudioNullBackend.h"
+#include "engine/DeepLinkService.h"
+#include "engine/Log.h"
+#include "engine/Platform.h"
+#include "engine/PlatformHeadless.h"
+#include "engine/Settings.h"
+#include "frontend/UserManager.h"
+#include "hud/PopupManager.h"
+#include "hud/PopupPrefabs.h"
+#include "net/router/Network.h"
+#include "net/router/NetworkManager.h"
+#include "net/router/PlatformManager.h"
+
+namespace vexor::app {
+
+namespace {
+
+constexpr std::string_view kTag = "client";
+constexpr std::string_view kFpsKey = "FPS";
+// Long enough for the router to see the session's close frame.
+constexpr double kCloseGraceSeconds = 0.2;
+
+}  // namespace
+
+ClientApp::ClientApp(ClientOptions options, net::router::RouterConfig router)
+    : _options(std::move(options)), _router(std::move(router)) {}
+
+ClientApp::~ClientApp() {
+    // The managers go with the application; the services they used go after.
+    _app.reset();
+    engine::Analytics::SetSink(nullptr);
+    engine::AudioBackend::SetCurrent(nullptr);
+    engine::PlatformServices::SetCurrent(nullptr);
+    engine::Settings::SetCurrent(nullptr);
+}
+
+int ClientApp::Run() {
+    if (!_options.headless)
+        engine::Log::Info(kTag, "this build has no window; running headless");
+    InstallServices();
+    if (!StartLinks())
+        return 0;
+    _app = std::make_unique<engine::Application>();
+    Boot();
+    RunFrames();
+    Shutdown();
+    return 0;
+}
+
+void ClientApp::InstallServices() {
+    auto settings =
+        std::make_unique<engine::Settings>(engine::Settings::DefaultFile(_options.dataDir));
+    engine::Log::Info(kTag, "settings in ", settings->File().string());
+    engine::Settings::SetCurrent(std::move(settings));
+    engine::PlatformServices::SetCurrent(std::make_unique<engine::PlatformHeadless>());
+    engine::AudioBackend::SetCurrent(std::make_unique<engine::AudioNullBackend>());
+    const auto dataDir = engine::Platform::DataDirectory(_options.dataDir);
+    engine::Analytics::SetSink(std::make_unique<engine::AnalyticsFileSink>(
+        dataDir / engine::AnalyticsFileSink::kFileName));
+    net::router::NetworkManager::Deployment = _router;
+}
+
+// False when the launch link went to a client already running.
+bool ClientApp::StartLinks() {
+    _links = std::make_unique<engine::DeepLinkService>(
+        engine::Platform::DataDirectory(_options.dataDir));
+    if (_links->Start(_options.launchLink) == engine::DeepLinkService::Role::Forwarded) {
+        engine::Log::Info(kTag, "the link went to the client already running");
+        return false;
+    }
+    return true;
+}
+
+void ClientApp::Boot() {
+    engine::Engine& engine = _app->GetEngine();
+    engine.SetTargetFrameRate(engine::Settings::Current().GetInt(kFpsKey, kDefaultFps));
+    core::MainThreadQueue::initMainThreadQueue(false);
+    hud::RegisterPopupPrefabs(_app->GetResources());
+    hud::CreatePopupLayer(engine);
+
+    auto* bus = core::EventManager::Make();
+    bus->Listen<&ClientApp::OnGameLoaded>(core::EventNames::GameLoaded, this);
+    bus->Listen<&ClientApp::OnStartGameLoad>(core::EventNames::StartGameLoad, this);
+    bus->Listen<&ClientApp::OnDeepLink>(core::EventNames::DeepLinkReceived, this);
+    net::router::PlatformManager::Make();
+    frontend::UserManager::Make();
+    net::router::Network::ReconnectHandler = [](bool hbMissed, int reconnect) {
+        engine::Log::Info(kTag, "router lost (", hbMissed ? "no heartbeat" : "socket error",
+                          "); attempt ", reconnect);
+    };
+    net::router::Network::Connect();
+    audio::SoundManager::Make();
+    hud::PopupManager::Make();
+    core::UpdateManager::Make();
+
+    _links->SetHandler([](const engine::DeepLink& link) {
+        // The room code is the link's last path piece.
+        const std::string_view url = link.url;
+        const auto slash = url.rfind('/');
+        if (auto* events = core::EventManager::i())
+            events->Dispatch(
+                core::EventNames::DeepLinkReceived,
+                std::string(slash == std::string_view::npos ? url : url.substr(slash + 1)));
+    });
+    _linkPoll = engine.AddHook(engine::FramePhase::BeginFrame, [this] { _links->Poll(); });
+}
+
+void ClientApp::RunFrames() {
+    SignalWatch signals;
+    engine::Engine& engine = _app->GetEngine();
+    auto next = std::chrono::steady_clock::now();
+    while (!signals.Raised() && !engine::PlatformServices::Current().QuitRequested()) {
+        engine.Frame();
+        const int fps = engine.TargetFrameRate() > 0 ? engine.TargetFrameRate() : kDefaultFps;
+        next += std::chrono::microseconds(1'000'000 / fps);
+        const auto now = std::chrono::steady_clock::now();
+        if (next < now)
+            next = now;  // a slow frame does not make the next ones rush
+        std::this_thread::sleep_until(next);
+    }
+    if (const int signal = SignalWatch::Raised())
+        engine::Log::Info(kTag, "signal ", signal, ": shutting down");
+}
+
+void ClientApp::Shutdown() {
+    net::router::Network::ReconnectHandler = nullptr;
+    _app->GetEngine().RemoveHook(_linkPoll);
+    if (auto* session = net::router::NetworkManager::i()) {
+        session->Reload();
+        session->Loop().RunFor(kCloseGraceSeconds);
+    }
+    engine::Log::Info(kTag, "bye");
+}
+
+void ClientApp::OnGameLoaded() {
+    if (auto* user = frontend::UserManager::i())
+        engine::Log::Info(kTag, "main menu: player \"", user->CurrentUser.Name, "\"");
+}
+
+void ClientApp::OnStartGameLoad(const core::EventDataPtr& data) {
+    engine::Log::Info(kTag, "room ", core::EventCast<core::EventDataString>(data)->value,
+                      " found; the game scene would load now");
+}
+
+void ClientApp::OnDeepLink(const core::EventDataPtr& data) {
+    engine::Log::Info(kTag, "invite link for room ",
+                      core::EventCast<core::EventDataString>(data)->value);
+}
+
+}  // namespace vexor::app

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <memory>
+
+#include "app/CommandLine.h"
+#include "core/EventData.h"
+#include "engine/Application.h"
+#include "engine/Engine.h"
+#include "net/router/RouterConfig.h"
+
+namespace vexor::engine {
+class DeepLinkService;
+}
+
+namespace vexor::app {
+
+// One run of the client: installs the platform services, makes the
+// scene-wide managers in boot order (bus, platform facts, account, router
+// session, sound, popups, update registry), then runs frames on the system
+// clock at the stored frame rate until SIGINT, SIGTERM or a quit request.
+// Main thread only.
+class ClientApp {
+  public:
+    ClientApp(ClientOptions options, net::router::RouterConfig router);
+    ~ClientApp();
+    ClientApp(const ClientApp&) = delete;
+    ClientApp& operator=(const ClientApp&) = delete;
+
+    // The process exit code.
+    int Run();
+
+    engine::Application& App() { return *_app; }
+
+  private:
+    static constexpr int kDefaultFps = 30;
+
+    void InstallServices();
+    bool StartLinks();
+    void Boot();
+    void RunFrames();
+    void Shutdown();
+
+    void OnGameLoaded();
+    void OnStartGameLoad(const core::EventDataPtr& data);
+    void OnDeepLink(const core::EventDataPtr& data);
+
+    ClientOptions _options;
+    net::router::RouterConfig _router;
+    std::unique_ptr<engine::Application> _app;
+    std::unique_ptr<engine::DeepLinkService> _links;
+    engine::HookHandle _linkPoll;
+};
+
+}  // namespace vexor::app

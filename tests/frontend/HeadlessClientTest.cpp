@@ -1,0 +1,211 @@
+// The `vexor` binary, headless, against a router on loopback that is killed
+// and brought back.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "net/router/RouterFixture.h"
+
+extern char** environ;
+
+namespace vexor::frontend {
+namespace {
+
+using net::router::testing::Bytes;
+using net::router::testing::Finished;
+using net::router::testing::Str;
+using net::router::testing::TestRouter;
+namespace fs = std::filesystem;
+
+// One client process; killed if the test leaves it running.
+class ClientProcess {
+  public:
+    ClientProcess(std::vector<std::string> args, const fs::path& home) {
+        args.insert(args.begin(), VEXOR_CLIENT_BINARY);
+        std::vector<char*> argv;
+        for (auto& arg : args)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        // The user's own config and data stay out of the run.
+        std::vector<std::string> env = {"XDG_CONFIG_HOME=" + (home / "config").string(),
+                                        "XDG_DATA_HOME=" + (home / "data").string(),
+                                        "HOME=" + home.string()};
+        std::vector<char*> envp;
+        for (auto& entry : env)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        const std::string log = (home / "client.log").string();
+        posix_spawn_file_actions_addopen(&files, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND,
+                                         0600);
+        posix_spawn_file_actions_adddup2(&files, 1, 2);
+        // The test's own sockets (the router's listener) stay with the test.
+        posix_spawn_file_actions_addclosefrom_np(&files, 3);
+        if (posix_spawn(&_pid, argv[0], &files, nullptr, argv.data(), envp.data()) != 0)
+            _pid = -1;
+        posix_spawn_file_actions_destroy(&files);
+    }
+    ~ClientProcess() {
+        if (_pid > 0 && !_status) {
+            kill(_pid, SIGKILL);
+            waitpid(_pid, nullptr, 0);
+        }
+    }
+
+    bool Started() const { return _pid > 0; }
+    void Signal(int signal) { kill(_pid, signal); }
+    // The exit code once the process ended within `seconds`; -1 for a
+    // signal death or still running.
+    int Wait(double seconds) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (!_status && std::chrono::steady_clock::now() < end) {
+            int status = 0;
+            if (waitpid(_pid, &status, WNOHANG) == _pid)
+                _status = status;
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return _status && WIFEXITED(*_status) ? WEXITSTATUS(*_status) : -1;
+    }
+
+  private:
+    pid_t _pid = -1;
+    std::optional<int> _status;
+};
+
+class HeadlessClientTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        home = fs::temp_directory_path() /
+               ("vexor-headless-" + std::to_string(getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(home);
+        fs::create_directories(home);
+    }
+    void TearDown() override {
+        if (HasFailure())
+            std::cerr << std::ifstream(home / "client.log").rdbuf();
+        fs::remove_all(home);
+    }
+
+    bool RunUntil(TestRouter& router, const std::function<bool()>& done, double seconds = 5.0) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            router.loop.RunFor(0.005);
+        }
+        return true;
+    }
+
+    static std::string Stored(const fs::path& settings, const char* key) {
+        std::ifstream in(settings);
+        const auto json = nlohmann::json::parse(in, nullptr, false);
+        return json.is_object() && json.contains(key) && json[key].is_string()
+                   ? json[key].get<std::string>()
+                   : std::string();
+    }
+
+    fs::path home;
+};
+
+TEST_F(HeadlessClientTest, JoinsFetchesTheProfileSurvivesARouterRestartAndEndsOnSigterm) {
+    std::optional<TestRouter> router(std::in_place);
+    ASSERT_TRUE(router->listening);
+    const std::uint16_t port = router->Port();
+    const fs::path dataDir = home / "one";
+    ClientProcess client({"--headless", "--router", "127.0.0.1:" + std::to_string(port),
+                          "--data-dir", dataDir.string()},
+                         home);
+    ASSERT_TRUE(client.Started());
+
+    ASSERT_TRUE(RunUntil(*router, [&] { return router->Count("UG") == 1; }));
+    const auto* join = router->Received("JO")[0]->As<Packets::RouterJoin>();
+    ASSERT_NE(join, nullptr);
+    EXPECT_EQ(Str(join->UserID()), "");
+    const std::string deviceId = Str(join->DeviceID());
+    const Bytes profile = Finished(128, [](flatbuffers::FlatBufferBuilder& b) {
+        return Packets::CreateUserGetResponse(b, b.CreateString("u-9"), b.CreateString("Nova"));
+    });
+    router->Send(router->Latest(), "u", "UG", profile);
+    // Stored as soon as it is known: a killed client keeps it.
+    ASSERT_TRUE(
+        RunUntil(*router, [&] { return Stored(dataDir / "settings.json", "user_id") == "u-9"; }));
+    EXPECT_EQ(Stored(dataDir / "settings.json", "device_id"), deviceId);
+
+    // Killed: its sockets drop without a goodbye. Back on the same port.
+    router.reset();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    router.emplace(port);
+    ASSERT_TRUE(router->listening) << router->listenError;
+    ASSERT_TRUE(RunUntil(*router, [&] { return router->Count("JO") == 1; }));
+    const auto* rejoin = router->Received("JO")[0]->As<Packets::RouterJoin>();
+    ASSERT_NE(rejoin, nullptr);
+    EXPECT_EQ(Str(rejoin->UserID()), "u-9");
+    EXPECT_EQ(Str(rejoin->DeviceID()), deviceId);
+
+    client.Signal(SIGTERM);
+    EXPECT_EQ(client.Wait(3.0), 0);
+    ASSERT_TRUE(RunUntil(*router, [&] { return router->disconnected.size() == 1; }));
+    EXPECT_EQ(router->Count("UG"), 0u) << "the profile was already known";
+}
+
+TEST_F(HeadlessClientTest, ClientsWithTheirOwnDataDirectoriesAreDifferentDevices) {
+    TestRouter router;
+    ASSERT_TRUE(router.listening);
+    const std::string address = "127.0.0.1:" + std::to_string(router.Port());
+    ClientProcess a({"--headless", "--router", address, "--data-dir", (home / "a").string()}, home);
+    ClientProcess b({"--headless", "--router=" + address, "--data-dir=" + (home / "b").string()},
+                    home);
+    ASSERT_TRUE(RunUntil(router, [&] { return router.Count("JO") == 2; }));
+    const auto* first = router.Received("JO")[0]->As<Packets::RouterJoin>();
+    const auto* second = router.Received("JO")[1]->As<Packets::RouterJoin>();
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(Str(first->DeviceID()), Str(second->DeviceID()));
+    a.Signal(SIGINT);
+    b.Signal(SIGTERM);
+    EXPECT_EQ(a.Wait(3.0), 0);
+    EXPECT_EQ(b.Wait(3.0), 0);
+}
+
+TEST_F(HeadlessClientTest, CommandLineMistakesEndTheRunWithAnError) {
+    fs::create_directories(home / "config" / "vexor");
+    std::ofstream(home / "config" / "vexor" / "client.json") << R"({"router": {"port": "x"}})";
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+    } cases[] = {
+        {{}, 2},  // a config file that does not parse is no empty run
+        {{"--router", "nohost"}, 2},
+        {{"--router", "h:1", "--alt-port", "0"}, 2},
+        {{"--bogus"}, 2},
+        {{"--router"}, 2},
+        {{"--router", "h:1", "--config", (home / "absent.json").string()}, 2},
+        {{"--help"}, 0},
+    };
+    for (const auto& c : cases) {
+        ClientProcess client(c.args, home);
+        ASSERT_TRUE(client.Started());
+        EXPECT_EQ(client.Wait(3.0), c.code) << (c.args.empty() ? "(none)" : c.args[0]);
+    }
+    fs::remove(home / "config" / "vexor" / "client.json");
+    ClientProcess bare({}, home);
+    EXPECT_EQ(bare.Wait(3.0), 0) << "a bare run with nothing configured only explains itself";
+}
+
+}  // namespace
+}  // namespace vexor::frontend
