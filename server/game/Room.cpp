@@ -94,10 +94,7 @@ Verdict Room::Receive(uint8_t number, const ClientMessage& message) {
         verdict = Lobby(*player, message);
     } else if (_match) {
         verdict = _match->Handle(*player, message, _tick, NowMs());
-        if (_match->Result() && _state == RoomState::Playing) {
-            _state = RoomState::Finished;
-            _closeAt = _tick + Ticks(_options.profile.timings.endGraceSeconds);
-        }
+        FinishIfDecided();
     }
     return verdict;
 }
@@ -212,10 +209,7 @@ void Room::Leave(uint8_t number) {
         player->vent = 0;
         if (_match && _state == RoomState::Playing) {
             _match->PlayerLeft(*player, _tick);
-            if (_match->Result()) {
-                _state = RoomState::Finished;
-                _closeAt = _tick + Ticks(_options.profile.timings.endGraceSeconds);
-            }
+            FinishIfDecided();
         }
         SwitchHostIfGone(number);
     }
@@ -257,10 +251,7 @@ void Room::Tick() {
         StartGame();
     if (_match && _state == RoomState::Playing) {
         _match->Tick(_tick);
-        if (_match->Result()) {
-            _state = RoomState::Finished;
-            _closeAt = _tick + Ticks(_options.profile.timings.endGraceSeconds);
-        }
+        FinishIfDecided();
     }
     if (_tick % 2 == 0 && _state != RoomState::Finished)
         BroadcastWorld();
@@ -269,6 +260,14 @@ void Room::Tick() {
     if (_emptySince && _tick - *_emptySince >= Ticks(_options.profile.timings.emptyRoomSeconds)) {
         _state = RoomState::Closed;
     }
+}
+
+// The room closes a grace period after the end, so the end reaches everyone.
+void Room::FinishIfDecided() {
+    if (_state != RoomState::Playing || !_match || !_match->Result())
+        return;
+    _state = RoomState::Finished;
+    _closeAt = _tick + Ticks(_options.profile.timings.endGraceSeconds);
 }
 
 void Room::MoveAvatars() {

@@ -75,6 +75,7 @@ class Room {
     void CheckCountdown();
     void StartCountdown(int seconds);
     void StartGame();
+    void FinishIfDecided();
     void SwitchHostIfGone(uint8_t leaving);
     bool InLobby() const { return _state <= RoomState::Starting; }
     uint64_t NowMs() const;
