@@ -1,6 +1,7 @@
 #include "TestDisplay.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -34,6 +35,18 @@ struct PrivateServer {
 };
 
 PrivateServer g_server;
+
+// SDL loads the X and GL libraries at run time and unloads them when video
+// stops;
+// kept loaded, what they hold for the process reads as theirs at exit.
+void PinXLibraries() {
+    for (const char* library :
+         {"libX11.so.6", "libXext.so.6", "libXcursor.so.1", "libXinerama.so.1", "libXi.so.6",
+          "libXfixes.so.3", "libXrandr.so.2", "libXss.so.1", "libxcb.so.1", "libGL.so.1",
+          "libGLX.so.0", "libGLX_mesa.so.0", "libGLdispatch.so.0", "libEGL.so.1",
+          "libEGL_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
+        dlopen(library, RTLD_LAZY | RTLD_NODELETE);
+}
 
 bool StartXvfb() {
     int fds[2];
@@ -76,6 +89,7 @@ bool StartXvfb() {
 
 bool EnsureDisplay() {
     static const bool ready = [] {
+        PinXLibraries();
         const char* display = std::getenv("DISPLAY");
         if (display && *display)
             return true;

@@ -1,0 +1,159 @@
+// Frames of a match-sized scene in a 1280 x 720 window: 2,000 sprites
+// (avatars, props, floor tiles and walls that cast shadows), 200 UI elements
+// (images and labels) and one vision light, against the same window with
+// the light alone and with nothing at all. Each iteration is one engine
+// frame, drawn and presented.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "TestDisplay.h"
+#include "engine/Camera.h"
+#include "engine/Canvas.h"
+#include "engine/Image.h"
+#include "engine/Light2D.h"
+#include "engine/Log.h"
+#include "engine/Node.h"
+#include "engine/ShadowCaster.h"
+#include "engine/SpriteRenderer.h"
+#include "engine/Text.h"
+#include "engine/sdl/Vision.h"
+#include "engine/sdl/Window.h"
+
+namespace {
+
+using namespace vexor::engine;
+using vexor::engine::sdl::Window;
+
+constexpr int kSprites = 2000;
+constexpr int kWalls = 200;  // of the sprites, the ones casting shadows
+constexpr int kUiElements = 200;
+
+struct Scene {
+    bool sprites = true;
+    bool ui = true;
+    bool light = true;
+};
+
+void Build(Engine& engine, const Scene& scene) {
+    Node* camera = engine.CreateNode("Main Camera");
+    camera->AddComponent<Camera>()->orthographicSize = 7;
+    if (scene.light) {
+        Node* light = camera->CreateChild("Light");
+        light->AddComponent<Light2D>()->radius = 6;
+    }
+    if (scene.sprites) {
+        static const char* kKinds[] = {"avatar", "square", "task", "vent", "circle"};
+        Node* map = engine.CreateNode("Map");
+        for (int i = 0; i < kSprites; ++i) {
+            Node* node = map->CreateChild("Sprite" + std::to_string(i));
+            // A 40 x 50 grid of 1-unit cells around the camera.
+            const float x = static_cast<float>(i % 40) - 20;
+            const float y = static_cast<float>(i / 40) - 25;
+            node->SetLocalPosition({x, y, 0});
+            auto* sprite = node->AddComponent<SpriteRenderer>();
+            sprite->sortingOrder = -static_cast<int>(y * 10);
+            sprite->color = {0.3f + 0.7f * static_cast<float>(i % 7) / 7, 0.5f, 0.8f, 1};
+            if (i < kWalls) {
+                node->SetLocalScale({0.9f, 0.2f, 1});
+                sprite->sprite = "wall";
+                node->AddComponent<ShadowCaster>()->shape = {
+                    {-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}};
+            } else {
+                node->SetLocalScale({0.8f, 0.8f, 1});
+                sprite->sprite = kKinds[i % 5];
+            }
+        }
+    }
+    if (scene.ui) {
+        Node* hud = engine.CreateNode("Hud");
+        hud->AddComponent<Canvas>();
+        for (int i = 0; i < kUiElements; ++i) {
+            Node* node = hud->CreateChild("Element" + std::to_string(i));
+            node->Rect().anchoredPosition = {static_cast<float>(i % 20) * 60 - 570,
+                                             static_cast<float>(i / 20) * 60 - 270};
+            node->Rect().sizeDelta = {56, 56};
+            if (i % 4 == 0) {
+                auto* label = node->AddComponent<Text>();
+                label->text = "<color=#FF3334>" + std::to_string(i) + "</color> s";
+                label->fontSize = 18;
+            } else {
+                auto* image = node->AddComponent<Image>();
+                image->sprite = i % 2 ? "rounded" : "";
+                image->color = {1, 0.73f, 0, 0.8f};
+                image->fillAmount = static_cast<float>(i % 10) / 10 + 0.1f;
+            }
+        }
+    }
+}
+
+void RunFrames(benchmark::State& state, const Scene& scene) {
+    if (!vexor::engine::sdl::test::EnsureDisplay()) {
+        state.SkipWithError("no display and no Xvfb");
+        return;
+    }
+    Log::SetMinLevel(LogLevel::Warning);
+    sdl::WindowOptions options;
+    options.renderDriver = "software";
+    auto window = Window::Open(options);
+    if (!window) {
+        state.SkipWithError(window.error().c_str());
+        return;
+    }
+    TestApplication app;
+    Build(app.GetEngine(), scene);
+    Window& w = *window.value();
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        w.PumpEvents(app.GetEngine());
+        app.Step();
+        w.Render(app.GetEngine());
+    }
+    const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
+    state.counters["fps"] = static_cast<double>(state.iterations()) / wall.count();
+    state.counters["ms_per_frame"] = wall.count() * 1000 / static_cast<double>(state.iterations());
+    app.GetEngine().DestroyAllNodes();
+}
+
+void BM_FrameEmpty(benchmark::State& state) {
+    RunFrames(state, {false, false, false});
+}
+void BM_FrameLightOnly(benchmark::State& state) {
+    RunFrames(state, {false, false, true});
+}
+void BM_FrameSpritesAndUi(benchmark::State& state) {
+    RunFrames(state, {true, true, false});
+}
+void BM_FrameFullScene(benchmark::State& state) {
+    RunFrames(state, {true, true, true});
+}
+
+// The vision polygon alone: one light among the scene's 200 wall boxes.
+void BM_VisionPolygon(benchmark::State& state) {
+    std::vector<sdl::Occluder> walls;
+    for (int i = 0; i < kWalls; ++i) {
+        const float x = static_cast<float>(i % 40) - 20;
+        const float y = static_cast<float>(i / 40) - 25;
+        walls.push_back({{x - 0.45f, y - 0.1f}, {x + 0.45f, y - 0.1f}});
+        walls.push_back({{x + 0.45f, y - 0.1f}, {x + 0.45f, y + 0.1f}});
+        walls.push_back({{x + 0.45f, y + 0.1f}, {x - 0.45f, y + 0.1f}});
+        walls.push_back({{x - 0.45f, y + 0.1f}, {x - 0.45f, y - 0.1f}});
+    }
+    std::vector<Vec2> polygon;
+    for (auto _ : state) {
+        sdl::Vision::Polygon({0.3f, -21.7f}, 6, walls, polygon);
+        benchmark::DoNotOptimize(polygon.data());
+    }
+    state.counters["vertices"] = static_cast<double>(polygon.size());
+}
+
+BENCHMARK(BM_FrameEmpty)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FrameLightOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FrameSpritesAndUi)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FrameFullScene)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_VisionPolygon)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
