@@ -5,10 +5,8 @@
 
 #include <algorithm>
 
-#include "engine/Application.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
-#include "engine/PlatformServices.h"
 
 namespace vexor::engine::sdl {
 namespace {
@@ -143,28 +141,6 @@ Status Window::SaveScreenshot(const std::filesystem::path& file) const {
     if (saved != 0)
         return Status::Fail("cannot write " + file.string() + ": " + IMG_GetError());
     return Status::Ok();
-}
-
-std::uint64_t RunWindow(Application& app, Window& window, const std::function<void()>& afterFrame) {
-    Engine& engine = app.GetEngine();
-    const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
-    std::uint64_t frames = 0;
-    while (!PlatformServices::Current().QuitRequested()) {
-        const Uint64 start = SDL_GetPerformanceCounter();
-        if (!window.PumpEvents(engine))
-            break;
-        engine.Frame();
-        if (afterFrame)
-            afterFrame();
-        window.Render(engine);
-        ++frames;
-        const int fps = std::clamp(engine.TargetFrameRate(), 1, 1000);
-        const double spent = static_cast<double>(SDL_GetPerformanceCounter() - start) / frequency;
-        const double wait = 1.0 / fps - spent;
-        if (wait > 0)
-            SDL_Delay(static_cast<Uint32>(wait * 1000));
-    }
-    return frames;
 }
 
 }  // namespace vexor::engine::sdl

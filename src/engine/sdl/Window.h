@@ -1,7 +1,6 @@
 #pragma once
 
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,7 +15,6 @@ struct SDL_Surface;
 struct SDL_Window;
 
 namespace vexor::engine {
-class Application;
 class Engine;
 }  // namespace vexor::engine
 
@@ -80,13 +78,5 @@ class Window {
     InputRouter _input;
     bool _fullscreen = false;
 };
-
-// Runs the application's frames in the window until it is closed or the
-// platform services are asked to quit: events, one engine frame, drawing,
-// then a wait so frames come no faster than the engine's target frame rate
-// (the "FPS" setting). `afterFrame` runs after each frame, before drawing.
-// Returns the number of frames run.
-std::uint64_t RunWindow(Application& app, Window& window,
-                        const std::function<void()>& afterFrame = {});
 
 }  // namespace vexor::engine::sdl

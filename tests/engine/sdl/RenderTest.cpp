@@ -191,3 +191,24 @@ TEST_F(RenderTest, TheWorldIsDarkOutsideTheLightAndBehindWalls) {
 
 }  // namespace
 }  // namespace vexor::engine::sdl::test
+
+namespace vexor::engine::sdl {
+namespace {
+
+TEST(SpriteAtlasTest, ImageIdsNeverLeaveTheImageFolder) {
+    struct Case {
+        const char* id;
+        bool safe;
+    };
+    const Case cases[] = {
+        {"Hats/Hat3", true},  {"pet-1_b", true}, {"../secret", false}, {"/etc/passwd", false},
+        {"a/../../b", false}, {"a b", false},    {"", false},          {"x.png", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SpriteAtlas::IsSafeImageId(c.id), c.safe) << c.id;
+    EXPECT_TRUE(SpriteAtlas::IsProcedural("avatar"));
+    EXPECT_FALSE(SpriteAtlas::IsProcedural("Avatar"));
+}
+
+}  // namespace
+}  // namespace vexor::engine::sdl

@@ -1,0 +1,41 @@
+#include "engine/sdl/Desktop.h"
+
+#include "engine/AudioBackend.h"
+#include "engine/Log.h"
+#include "engine/PlatformServices.h"
+#include "engine/sdl/MixerAudioBackend.h"
+#include "engine/sdl/SdlPlatformServices.h"
+
+namespace vexor::engine::sdl {
+
+Result<std::unique_ptr<Desktop>> Desktop::Open(Engine& engine, const DesktopOptions& options) {
+    auto window = Window::Open(options.window);
+    if (!window)
+        return Result<std::unique_ptr<Desktop>>::Fail(window.error());
+    PlatformServices::SetCurrent(std::make_unique<SdlPlatformServices>());
+    if (options.audio) {
+        auto mixer = MixerAudioBackend::Open(options.sounds);
+        if (mixer)
+            AudioBackend::SetCurrent(std::move(mixer.value()));
+        else
+            Log::Warning("audio", mixer.error(), ": playing silently");
+    }
+    return Result<std::unique_ptr<Desktop>>::Ok(
+        std::unique_ptr<Desktop>(new Desktop(engine, std::move(window.value()))));
+}
+
+Desktop::Desktop(Engine& engine, std::unique_ptr<Window> window)
+    : _engine(engine), _window(std::move(window)) {
+    _events = _engine.AddHook(FramePhase::BeginFrame, [this] {
+        if (!_window->PumpEvents(_engine))
+            PlatformServices::Current().RequestQuit();
+    });
+    _draw = _engine.AddHook(FramePhase::Render, [this] { _window->Render(_engine); });
+}
+
+Desktop::~Desktop() {
+    _engine.RemoveHook(_events);
+    _engine.RemoveHook(_draw);
+}
+
+}  // namespace vexor::engine::sdl

@@ -1,0 +1,85 @@
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include "TestDisplay.h"
+#include "engine/Application.h"
+#include "engine/AudioBackend.h"
+#include "engine/Canvas.h"
+#include "engine/Image.h"
+#include "engine/Node.h"
+#include "engine/PlatformServices.h"
+#include "engine/sdl/Desktop.h"
+#include "engine/sdl/SdlPlatformServices.h"
+
+namespace vexor::engine::sdl::test {
+namespace {
+
+TEST(DesktopTest, DrawsEachEngineFrameAndQuitsWhenTheWindowCloses) {
+    if (!EnsureDisplay())
+        GTEST_SKIP() << "no display and no Xvfb";
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    TestApplication app;
+    DesktopOptions options;
+    options.window.width = 320;
+    options.window.height = 180;
+    options.window.renderDriver = "software";
+    auto desktop = Desktop::Open(app.GetEngine(), options);
+    ASSERT_TRUE(desktop) << desktop.error();
+    EXPECT_NE(dynamic_cast<SdlPlatformServices*>(&PlatformServices::Current()), nullptr);
+
+    Node* canvas = app.GetEngine().CreateNode("Canvas");
+    canvas->AddComponent<Canvas>();
+    Node* panel = canvas->CreateChild("Panel");
+    panel->Rect().sizeDelta = {200, 200};
+    panel->AddComponent<Image>()->color = {0, 0, 1, 1};
+    // The hook draws and presents; the back buffer is drawn again here to
+    // read it.
+    app.Step();
+    Window& window = desktop.value()->GetWindow();
+    window.Draw(app.GetEngine());
+    SDL_Surface* frame = window.Capture();
+    ASSERT_NE(frame, nullptr);
+    Uint8 r = 0, g = 0, b = 0;
+    const auto* pixels = static_cast<const Uint8*>(frame->pixels);
+    Uint32 centre = 0;
+    SDL_memcpy(&centre, pixels + 90 * frame->pitch + 160 * 4, 4);
+    SDL_GetRGB(centre, frame->format, &r, &g, &b);
+    SDL_FreeSurface(frame);
+    EXPECT_GT(b, 200);
+    EXPECT_LT(r, 40);
+
+    EXPECT_FALSE(PlatformServices::Current().QuitRequested());
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    app.Step();
+    EXPECT_TRUE(PlatformServices::Current().QuitRequested());
+
+    desktop.value().reset();
+    app.Step();  // no hooks left behind
+    PlatformServices::SetCurrent(nullptr);
+    AudioBackend::SetCurrent(nullptr);
+    app.GetEngine().DestroyAllNodes();
+}
+
+TEST(SdlPlatformServicesTest, OpensOnlyWebAddresses) {
+    struct Case {
+        const char* url;
+        bool web;
+    };
+    const Case cases[] = {
+        {"https://example.org/privacy", true},
+        {"HTTP://example.org", true},
+        {"https://", false},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"https://exa mple.org", false},
+        {"https://example.org/\n--flag", false},
+        {"", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SdlPlatformServices::IsWebAddress(c.url), c.web) << c.url;
+}
+
+}  // namespace
+}  // namespace vexor::engine::sdl::test
