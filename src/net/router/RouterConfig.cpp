@@ -1,5 +1,6 @@
 #include "net/router/RouterConfig.h"
 
+#include <algorithm>
 #include <charconv>
 #include <fstream>
 #include <iterator>
@@ -84,6 +85,16 @@ engine::Result<bool> RouterConfig::MergeFile(const std::filesystem::path& file,
 engine::Status RouterConfig::Validate() const {
     if (HostName.empty())
         return engine::Status::Fail("the router host is empty");
+    // Both end up in the upgrade request: nothing that could reshape it.
+    const auto plain = [](std::string_view text, std::string_view banned) {
+        return std::all_of(text.begin(), text.end(), [&](char c) {
+            return c > ' ' && c < 0x7f && banned.find(c) == std::string_view::npos;
+        });
+    };
+    if (!plain(HostName, "/?#@[]"))
+        return engine::Status::Fail("the router host \"" + HostName + "\" is not a host name");
+    if (!plain(Path, ""))
+        return engine::Status::Fail("the router path may not hold spaces or control characters");
     if (!ValidPort(Port) || !ValidPort(AltPort))
         return engine::Status::Fail("router ports must be within 1-65535");
     if (!Path.starts_with('/'))

@@ -29,7 +29,8 @@ struct RouterConfig {
     // naming the file, and leaves `config` as it was.
     static engine::Result<bool> MergeFile(const std::filesystem::path& file, RouterConfig& config);
 
-    // Host, ports within 1..65535, a path starting with "/".
+    // A host name or address (no URL pieces), ports within 1..65535, a path
+    // starting with "/", all printable ASCII without spaces.
     engine::Status Validate() const;
 };
 

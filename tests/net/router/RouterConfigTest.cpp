@@ -112,10 +112,19 @@ TEST(RouterConfig, HostPortAndValidation) {
         EXPECT_EQ(parsed->host, c.host);
         EXPECT_EQ(parsed->port, c.port);
     }
-    EXPECT_TRUE(RouterConfig{}.Validate());
-    EXPECT_FALSE((RouterConfig{"", 80, 80, "/ws"}.Validate()));
-    EXPECT_FALSE((RouterConfig{"h", 80, 0, "/ws"}.Validate()));
-    EXPECT_FALSE((RouterConfig{"h", 80, 80, "ws"}.Validate()));
+    const std::pair<RouterConfig, bool> configs[] = {
+        {{}, true},
+        {{"::1", 8080, 8443, "/r/ws"}, true},
+        {{"", 80, 80, "/ws"}, false},
+        {{"h", 80, 0, "/ws"}, false},
+        {{"h", 80, 80, "ws"}, false},
+        {{"evil/x?", 80, 80, "/ws"}, false},
+        {{"user@h", 80, 80, "/ws"}, false},
+        {{"h", 80, 80, "/ws\r\nX-Injected: 1"}, false},
+        {{"h", 80, 80, "/w s"}, false},
+    };
+    for (const auto& [config, valid] : configs)
+        EXPECT_EQ(config.Validate().ok(), valid) << config.HostName << " " << config.Path;
 }
 
 TEST(PlatformManager, MemoryClassBoundaries) {
