@@ -114,7 +114,7 @@ void SceneRenderer::Render(Engine& engine, const InteractionState& interaction) 
     const Vec3 at = camera ? camera->GetNode().WorldPosition() : Vec3{};
     _view = {{at.x, at.y}, window.y / (2 * size), window};
 
-    DrawWorld(engine, camera, interaction);
+    DrawWorld(engine, interaction);
     DrawVision(engine);
     _layout.Build(engine, window, _scale);
     DrawUi(_layout.Elements(), interaction);
@@ -122,7 +122,7 @@ void SceneRenderer::Render(Engine& engine, const InteractionState& interaction) 
     _text.EndFrame();
 }
 
-void SceneRenderer::DrawWorld(Engine& engine, const Camera*, const InteractionState& interaction) {
+void SceneRenderer::DrawWorld(Engine& engine, const InteractionState& interaction) {
     _items.clear();
     std::size_t sequence = 0;
     for (std::size_t i = 0; i < engine.RootCount(); ++i) {
@@ -337,8 +337,9 @@ void SceneRenderer::DrawWidgets(const UiElement& element, const InteractionState
         const Color ink = style ? style->color : kWidgetInk;
         const bool empty = field->Text().empty();
         const ScreenRect inner{r.x + r.h * 0.2f, r.y, r.w - r.h * 0.4f, r.h};
-        const SDL_Rect clip{static_cast<int>(inner.x), static_cast<int>(inner.y),
-                            static_cast<int>(inner.w), static_cast<int>(inner.h)};
+        const ScreenRect visible = element.clip.Intersect(inner);
+        const SDL_Rect clip{static_cast<int>(visible.x), static_cast<int>(visible.y),
+                            static_cast<int>(visible.w), static_cast<int>(visible.h)};
         SDL_RenderSetClipRect(&_renderer, &clip);
         const std::string_view shown =
             empty ? std::string_view(field->placeholder) : std::string_view(field->Text());

@@ -76,7 +76,7 @@ class SceneRenderer {
     struct WorldItem;
 
     Vec2 WindowSize() const;
-    void DrawWorld(Engine& engine, const Camera* camera, const InteractionState& interaction);
+    void DrawWorld(Engine& engine, const InteractionState& interaction);
     void DrawVision(Engine& engine);
     void DrawUi(const std::vector<UiElement>& elements, const InteractionState& interaction);
     void DrawElement(const UiElement& element, const InteractionState& interaction);

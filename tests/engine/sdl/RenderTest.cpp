@@ -119,6 +119,29 @@ TEST_F(RenderTest, UiImagesHonourColourAlphaFillAndCanvasOrder) {
     EXPECT_TRUE(Near(F().At(320, 180), kWhite));
 }
 
+TEST_F(RenderTest, WorldCanvasesFollowTheirNodeAndSortAmongSprites) {
+    // A name label over an avatar: a canvas in world units (scale 0.01).
+    SpriteRenderer& avatar = Sprite("Player1", "square", {3, 0}, {1, 1}, {0, 0, 1, 1}, 100);
+    Node* label = Engine().CreateNode("NameLabel", &avatar.GetNode());
+    label->SetLocalPosition({0, 1, 0});
+    label->SetLocalScale({0.01f, 0.01f, 1});
+    label->Rect().sizeDelta = {200, 50};
+    label->AddComponent<engine::Canvas>()->sortingOrder = 200;
+    label->AddComponent<Image>()->color = {1, 0, 0, 1};
+    Sprite("Cover", "square", {-3, 1}, {1, 1}, {0, 1, 0, 1}, 300);
+    Node* hidden = Engine().CreateNode("HiddenLabel", Engine().Find("Cover"));
+    hidden->SetLocalScale({0.01f, 0.01f, 1});
+    hidden->AddComponent<engine::Canvas>()->sortingOrder = 250;  // below its sprite
+    hidden->AddComponent<Image>()->color = {1, 0, 0, 1};
+    F().Frame("world_canvas");
+
+    EXPECT_TRUE(Near(F().At(320 + 108, 180 - 36), kRed));       // above the avatar
+    EXPECT_TRUE(Near(F().At(320 + 108 + 30, 180 - 36), kRed));  // 2 units wide
+    EXPECT_TRUE(Near(F().At(320 + 108, 180), kBlue));
+    EXPECT_TRUE(Near(F().At(320 - 108, 180 - 36), kGreen));
+    EXPECT_EQ(F().GetWindow().Renderer().Layout().Find(*label), nullptr);  // not screen UI
+}
+
 TEST_F(RenderTest, TextShowsWithRichTextColours) {
     if (!F().GetWindow().Renderer().Text().Ready())
         GTEST_SKIP() << "no font installed";
