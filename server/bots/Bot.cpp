@@ -134,6 +134,8 @@ void Bot::RouterStep() {
 
 void Bot::GameStep() {
     _net->Tick(_now);
+    const auto& sent = _channel->Counters();
+    _stats.reliableCopiesSent = sent.reliableSent + sent.messagesResent;
     if (Done())
         return;
     const auto state = _net->State();
@@ -542,7 +544,7 @@ void Bot::ThinkVexor() {
             game::Distance(_server, p.position) < kWitnessRadius)
             ++witnesses;
     }
-    if (witnesses > 0 && _now - _huntSince < kVexorPatience)
+    if (witnesses > 0 && _now - _huntSince < _patience)
         return;
     flatbuffers::FlatBufferBuilder b(128);
     b.Finish(UDPPackets::CreateKillPlayer(b, prey));

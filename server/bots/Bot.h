@@ -45,6 +45,8 @@ class Bot {
     void AskRoom(const std::string& code);
     // The host starts the private room once this many players are in it.
     void StartWhenLobbyHas(int players) { _startAt = players; }
+    // How long a Vexor hunts before it kills in front of witnesses.
+    void SetPatience(double seconds) { _patience = seconds; }
 
     // `now` is unix time in seconds, the clock connect tokens use.
     void Step(double now);
@@ -164,6 +166,7 @@ class Bot {
     std::map<uint8_t, Vec2> _bodies;
 
     // Vexor.
+    double _patience = 6;
     double _killReadyAt = 0;
     double _huntSince = 0;
     uint8_t _prey = 0;

@@ -77,6 +77,7 @@ class RoomGroup {
                 auto name = "Bot" + std::to_string(room + 1) + "x" + std::to_string(i + 1);
                 plan.bots.push_back(
                     std::make_unique<Bot>(k, _loop, url, name, BotSeed(o.seed, room, i)));
+                plan.bots.back()->SetPatience(o.patienceSeconds);
             }
         }
     }
@@ -217,9 +218,7 @@ std::string_view EndReasonName(int reason) {
 namespace {
 
 std::string Figures(const BotStats& s) {
-    const double loss = s.unreliableExpected ? 100.0 * static_cast<double>(s.unreliableMissing) /
-                                                   static_cast<double>(s.unreliableExpected)
-                                             : 0.0;
+    const double loss = 100.0 * s.LostUnreliable();
     char text[200];
     std::snprintf(text, sizeof text,
                   "%llu messages, loss %.2f%%, input latency mean %.1f ms p95 %d ms p99 %d ms",
@@ -288,6 +287,10 @@ engine::Result<BotRunOptions> ParseBotArgs(std::span<const std::string_view> arg
             int seconds = 0;
             ok = ParseNumber(value, seconds) && seconds > 0;
             o.timeoutSeconds = seconds;
+        } else if (arg == "--patience") {
+            int seconds = 0;
+            ok = ParseNumber(value, seconds) && seconds >= 0;
+            o.patienceSeconds = seconds;
         } else if (arg == "--threads") {
             ok = ParseNumber(value, o.threads) && o.threads >= 1 && o.threads <= 64;
         } else if (arg == "--data-dir") {
@@ -304,6 +307,7 @@ engine::Result<BotRunOptions> ParseBotArgs(std::span<const std::string_view> arg
 std::string BotUsage() {
     return "usage: vexor-bots --router HOST:PORT [--rooms R] [--per-room N] [--seed S]\n"
            "                  [--vexors 1|2] [--public] [--timeout SECONDS] [--threads T]\n"
+           "                  [--patience SECONDS]\n"
            "                  [--data-dir DIR]\n"
            "Prints one line per finished room and a summary; exits 0 once every room\n"
            "has ended, 1 if any failed or stalled.\n";

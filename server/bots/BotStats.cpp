@@ -39,12 +39,24 @@ void BotStats::Merge(const BotStats& o) {
     worldStates += o.worldStates;
     unreliableMissing += o.unreliableMissing;
     unreliableExpected += o.unreliableExpected;
+    reliableCopiesSent += o.reliableCopiesSent;
     inputLatency.Merge(o.inputLatency);
     tasksDone += o.tasksDone;
     kills += o.kills;
     vents += o.vents;
     votes += o.votes;
     reports += o.reports;
+}
+
+}  // namespace vexor::server::bots
+
+namespace vexor::server::bots {
+
+double BotStats::LostUnreliable() const {
+    const auto acks = std::min(reliableCopiesSent, unreliableMissing);
+    const auto expected = unreliableExpected - std::min(unreliableExpected, acks);
+    const auto lost = unreliableMissing - acks;
+    return expected ? static_cast<double>(lost) / static_cast<double>(expected) : 0.0;
 }
 
 }  // namespace vexor::server::bots

@@ -28,8 +28,12 @@ struct BotStats {
     uint64_t messagesIn = 0;
     uint64_t messagesOut = 0;
     uint64_t worldStates = 0;
-    uint64_t unreliableMissing = 0;  // unreliable numbers that never arrived
+    // Unreliable numbers that never arrived. The server's acknowledgements
+    // take unreliable numbers too, one per reliable copy it received, and the
+    // channel keeps them: LostUnreliable takes them out again.
+    uint64_t unreliableMissing = 0;
     uint64_t unreliableExpected = 0;
+    uint64_t reliableCopiesSent = 0;
     LatencyHistogram inputLatency;  // an input sent until the server confirms it applied
     int tasksDone = 0;
     int kills = 0;
@@ -38,6 +42,9 @@ struct BotStats {
     int reports = 0;
 
     void Merge(const BotStats& other);
+    // Share of the server's unreliable messages (world states) lost, at
+    // least; reliable copies lost on the way out make it read a bit low.
+    double LostUnreliable() const;
 };
 
 }  // namespace vexor::server::bots

@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <thread>
+
+#include "content/StationContent.h"
+#include "server/app/EmbeddedServer.h"
+#include "server/bots/BotRun.h"
+
+namespace vexor::e2e {
+namespace {
+
+std::filesystem::path FreshDir(const std::string& name) {
+    auto dir = std::filesystem::temp_directory_path() /
+               ("vexor-e2e-" + name + "-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+server::bots::BotKnowledge Knowledge() {
+    std::string error;
+    auto k = server::bots::BotKnowledge::Load(*content::FindDataRoot(), error);
+    EXPECT_TRUE(k) << error;
+    return std::move(*k);
+}
+
+// The embedded server with bots in this process: private rooms made by one
+// bot and joined by code, and a public room filled by the matchmaker, all
+// played to their end on the fast profile.
+TEST(EndToEnd, BotsPlayWholeMatchesOnTheEmbeddedServer) {
+    const auto state = FreshDir("embedded");
+    auto started =
+        server::app::EmbeddedServer::Start(server::app::ServerConfig::Embedded(state, "fast"));
+    ASSERT_TRUE(started) << started.error();
+    auto& server = *started.value();
+    const auto knowledge = Knowledge();
+
+    server::bots::BotRunOptions privateRooms;
+    privateRooms.routerPort = server.RouterPort();
+    privateRooms.rooms = 2;
+    privateRooms.perRoom = 5;
+    privateRooms.seed = 11;
+    privateRooms.timeoutSeconds = 120;
+    privateRooms.patienceSeconds = 1;
+    auto publicRoom = privateRooms;
+    publicRoom.rooms = 1;
+    publicRoom.perRoom = 4;  // MinPlayers: the countdown starts it
+    publicRoom.publicRooms = true;
+    publicRoom.seed = 12;
+
+    server::bots::RunReport publicRun;
+    std::thread other([&] { publicRun = server::bots::RunBots(knowledge, publicRoom); });
+    auto privateRun = server::bots::RunBots(knowledge, privateRooms);
+    other.join();
+
+    for (const auto* run : {&privateRun, &publicRun}) {
+        for (const auto& room : run->rooms) {
+            SCOPED_TRACE(server::bots::RoomLine(room));
+            EXPECT_TRUE(room.ok);
+            EXPECT_TRUE(room.winner == 1 || room.winner == 2);
+            EXPECT_GE(room.reason, 1);
+            EXPECT_LE(room.reason, 6);
+            EXPECT_GT(room.stats.worldStates, 0u);
+        }
+        EXPECT_TRUE(run->AllEnded());
+    }
+    EXPECT_EQ(privateRun.rooms.size(), 2u);
+    ASSERT_EQ(publicRun.rooms.size(), 1u);
+    EXPECT_EQ(publicRun.rooms[0].bots, 4);
+
+    // Let the router thread publish its last counters.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const auto stats = server.Stats();
+    EXPECT_EQ(stats.router.joins, 14u);
+    EXPECT_EQ(stats.router.usersCreated, 14u);
+    EXPECT_EQ(stats.router.badFrames, 0u);
+    EXPECT_EQ(stats.matchmaker.privateRoomsCreated, 2u);
+    EXPECT_EQ(stats.matchmaker.publicRoomsCreated, 1u);
+    EXPECT_EQ(stats.matchmaker.assignments, 14u);
+    ASSERT_EQ(stats.gameServers.size(), 1u);
+    EXPECT_EQ(stats.gameServers[0].joins, 14u);
+    EXPECT_EQ(stats.gameServers[0].clientsDropped, 0u) << "bots play by the rules";
+    server.Stop();
+    EXPECT_TRUE(std::filesystem::exists(state / "users.json"));
+    std::filesystem::remove_all(state);
+}
+
+// Reads a child's stdout line by line.
+std::string ReadLine(FILE* in) {
+    std::string line;
+    for (int c = std::fgetc(in); c != EOF && c != '\n'; c = std::fgetc(in))
+        line += static_cast<char>(c);
+    return line;
+}
+
+// The shipped programs as a player would start them: vexor-server in its
+// own process, vexor-bots against it, then a clean stop on SIGTERM.
+TEST(EndToEnd, TheProgramsPlayAMatchAndStopCleanly) {
+    const auto state = FreshDir("process");
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::dup2(out[1], STDOUT_FILENO);
+        ::close(out[0]);
+        ::close(out[1]);
+        ::execl(VEXOR_SERVER_BINARY, VEXOR_SERVER_BINARY, "--router-port", "0", "--game-port", "0",
+                "--bind", "127.0.0.1", "--profile", "fast", "--state-dir", state.c_str(),
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    FILE* serverOut = ::fdopen(out[0], "r");
+    const auto banner = ReadLine(serverOut);
+    std::smatch port;
+    ASSERT_TRUE(std::regex_search(banner, port, std::regex("ws://127\\.0\\.0\\.1:(\\d+)/ws")))
+        << banner;
+
+    const std::string command = std::string(VEXOR_BOTS_BINARY) +
+                                " --router 127.0.0.1:" + port[1].str() +
+                                " --rooms 1 --per-room 4 --seed 5 --timeout 120 --patience 1";
+    FILE* bots = ::popen(command.c_str(), "r");
+    ASSERT_TRUE(bots);
+    std::vector<std::string> lines;
+    for (auto line = ReadLine(bots); !line.empty(); line = ReadLine(bots))
+        lines.push_back(line);
+    const int botsStatus = ::pclose(bots);
+    EXPECT_TRUE(WIFEXITED(botsStatus) && WEXITSTATUS(botsStatus) == 0);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_TRUE(std::regex_search(
+        lines[0], std::regex("^room [A-Z0-9]{6}: (Agents|Vexors) won, reason [1-6] ")))
+        << lines[0];
+    EXPECT_TRUE(lines[1].starts_with("total: 1/1 rooms ended")) << lines[1];
+
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::fclose(serverOut);
+    EXPECT_TRUE(std::filesystem::exists(state / "netcode.key"));
+    std::filesystem::remove_all(state);
+}
+
+}  // namespace
+}  // namespace vexor::e2e
