@@ -1,6 +1,8 @@
 #include "app/ClientApp.h"
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 #include "app/SignalWatch.h"
@@ -17,6 +19,7 @@
 #include "engine/Platform.h"
 #include "engine/PlatformHeadless.h"
 #include "engine/Settings.h"
+#include "engine/sdl/Desktop.h"
 #include "frontend/UserManager.h"
 #include "hud/PopupManager.h"
 #include "hud/PopupPrefabs.h"
@@ -33,13 +36,43 @@ constexpr std::string_view kFpsKey = "FPS";
 // Long enough for the router to see the session's close frame.
 constexpr double kCloseGraceSeconds = 0.2;
 
+// SDL would otherwise fall back to an off-screen window nobody sees; an
+// explicit video driver (a test's virtual display) is taken as one.
+bool HasDisplay() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
+        const char* value = std::getenv(name);
+        if (value && *value)
+            return true;
+    }
+    return false;
+}
+
+// The synthesized clips: next to the build tree's binaries, or installed
+// under share/; none found plays silently.
+std::filesystem::path SoundsDirectory() {
+    std::error_code ec;
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec)
+        return {};
+    for (const auto& candidate :
+         {exe.parent_path() / "../../Sounds", exe.parent_path() / "../share/vexor/Sounds"}) {
+        if (std::filesystem::is_directory(candidate, ec))
+            return candidate.lexically_normal();
+    }
+    return {};
+}
+
 }  // namespace
 
 ClientApp::ClientApp(ClientOptions options, net::router::RouterConfig router)
     : _options(std::move(options)), _router(std::move(router)) {}
 
 ClientApp::~ClientApp() {
-    // The managers go with the application; the services they used go after.
+    // The managers go first, then the window they drew in, then the engine;
+    // the services they used go last.
+    if (_app)
+        _app->GetEngine().DestroyAllNodes();
+    _desktop.reset();
     _app.reset();
     engine::Analytics::SetSink(nullptr);
     engine::AudioBackend::SetCurrent(nullptr);
@@ -48,12 +81,12 @@ ClientApp::~ClientApp() {
 }
 
 int ClientApp::Run() {
-    if (!_options.headless)
-        engine::Log::Info(kTag, "this build has no window; running headless");
     InstallServices();
     if (!StartLinks())
         return 0;
     _app = std::make_unique<engine::Application>();
+    if (!_options.headless)
+        OpenWindow();
     Boot();
     RunFrames();
     Shutdown();
@@ -71,6 +104,22 @@ void ClientApp::InstallServices() {
     engine::Analytics::SetSink(std::make_unique<engine::AnalyticsFileSink>(
         dataDir / engine::AnalyticsFileSink::kFileName));
     net::router::NetworkManager::Deployment = _router;
+}
+
+// Before the managers boot: their audio comes from the window's mixer.
+void ClientApp::OpenWindow() {
+    if (!HasDisplay()) {
+        engine::Log::Info(kTag, "no display: running headless");
+        return;
+    }
+    engine::sdl::DesktopOptions options;
+    options.sounds = SoundsDirectory();
+    auto desktop = engine::sdl::Desktop::Open(_app->GetEngine(), options);
+    if (!desktop) {
+        engine::Log::Info(kTag, desktop.error(), ": running headless");
+        return;
+    }
+    _desktop = std::move(desktop.value());
 }
 
 // False when the launch link went to a client already running.

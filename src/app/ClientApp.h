@@ -10,11 +10,15 @@
 
 namespace vexor::engine {
 class DeepLinkService;
+namespace sdl {
+class Desktop;
 }
+}  // namespace vexor::engine
 
 namespace vexor::app {
 
-// One run of the client: installs the platform services, makes the
+// One run of the client: opens the window (unless headless or there is no
+// display), installs the platform services, makes the
 // scene-wide managers in boot order (bus, platform facts, account, router
 // session, sound, popups, update registry), then runs frames on the system
 // clock at the stored frame rate until SIGINT, SIGTERM or a quit request.
@@ -35,6 +39,7 @@ class ClientApp {
     static constexpr int kDefaultFps = 30;
 
     void InstallServices();
+    void OpenWindow();
     bool StartLinks();
     void Boot();
     void RunFrames();
@@ -47,6 +52,7 @@ class ClientApp {
     ClientOptions _options;
     net::router::RouterConfig _router;
     std::unique_ptr<engine::Application> _app;
+    std::unique_ptr<engine::sdl::Desktop> _desktop;
     std::unique_ptr<engine::DeepLinkService> _links;
     engine::HookHandle _linkPoll;
 };
