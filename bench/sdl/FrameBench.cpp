@@ -36,6 +36,9 @@ struct Scene {
     bool sprites = true;
     bool ui = true;
     bool light = true;
+    // "software", or empty for the driver SDL picks (OpenGL on llvmpipe
+    // under Xvfb).
+    const char* driver = "software";
 };
 
 void Build(Engine& engine, const Scene& scene) {
@@ -97,7 +100,7 @@ void RunFrames(benchmark::State& state, const Scene& scene) {
     }
     Log::SetMinLevel(LogLevel::Warning);
     sdl::WindowOptions options;
-    options.renderDriver = "software";
+    options.renderDriver = scene.driver;
     auto window = Window::Open(options);
     if (!window) {
         state.SkipWithError(window.error().c_str());
@@ -130,6 +133,9 @@ void BM_FrameSpritesAndUi(benchmark::State& state) {
 void BM_FrameFullScene(benchmark::State& state) {
     RunFrames(state, {true, true, true});
 }
+void BM_FrameFullSceneDefaultDriver(benchmark::State& state) {
+    RunFrames(state, {true, true, true, ""});
+}
 
 // The vision polygon alone: one light among the scene's 200 wall boxes.
 void BM_VisionPolygon(benchmark::State& state) {
@@ -154,6 +160,7 @@ BENCHMARK(BM_FrameEmpty)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FrameLightOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FrameSpritesAndUi)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FrameFullScene)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FrameFullSceneDefaultDriver)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_VisionPolygon)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
