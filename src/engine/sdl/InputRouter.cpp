@@ -131,34 +131,56 @@ InputRouter::~InputRouter() {
 }
 
 InteractionState InputRouter::Interaction() const {
-    return {_pressed.Get(), _focused.Get(), _caretOn};
+    InteractionState state{{}, _focused.Get(), _caretOn};
+    for (const auto& [id, pointer] : _pointers) {
+        if (const Node* pressed = pointer.pressed.Get())
+            state.pressed.push_back(pressed);
+    }
+    return state;
 }
 
 void InputRouter::Handle(const SDL_Event& event, Engine& engine, const UiLayout& layout,
-                         Vec2 pointScale) {
+                         const Surface& surface) {
+    const auto point = [&surface](Sint32 x, Sint32 y) {
+        return Vec2{static_cast<float>(x) * surface.pointScale.x,
+                    static_cast<float>(y) * surface.pointScale.y};
+    };
+    const auto finger = [&surface](float x, float y) {
+        return Vec2{x * surface.pixels.x, y * surface.pixels.y};
+    };
+    // Fingers come as finger events; SDL's mouse copies of them are skipped.
+    const bool touchCopy = (event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP)
+                               ? event.button.which == SDL_TOUCH_MOUSEID
+                           : event.type == SDL_MOUSEMOTION ? event.motion.which == SDL_TOUCH_MOUSEID
+                                                           : false;
+    if (touchCopy)
+        return;
     switch (event.type) {
         case SDL_MOUSEBUTTONDOWN:
             if (event.button.button == SDL_BUTTON_LEFT)
-                PointerDown({static_cast<float>(event.button.x) * pointScale.x,
-                             static_cast<float>(event.button.y) * pointScale.y},
-                            engine, layout);
+                PointerDown(kMouse, point(event.button.x, event.button.y), layout);
             break;
         case SDL_MOUSEMOTION:
-            PointerMove({static_cast<float>(event.motion.x) * pointScale.x,
-                         static_cast<float>(event.motion.y) * pointScale.y},
-                        layout);
+            PointerMove(kMouse, point(event.motion.x, event.motion.y), layout);
             break;
         case SDL_MOUSEBUTTONUP:
             if (event.button.button == SDL_BUTTON_LEFT)
-                PointerUp({static_cast<float>(event.button.x) * pointScale.x,
-                           static_cast<float>(event.button.y) * pointScale.y},
-                          layout);
+                PointerUp(kMouse, point(event.button.x, event.button.y), layout);
+            break;
+        case SDL_FINGERDOWN:
+            PointerDown(event.tfinger.fingerId, finger(event.tfinger.x, event.tfinger.y), layout);
+            break;
+        case SDL_FINGERMOTION:
+            PointerMove(event.tfinger.fingerId, finger(event.tfinger.x, event.tfinger.y), layout);
+            break;
+        case SDL_FINGERUP:
+            PointerUp(event.tfinger.fingerId, finger(event.tfinger.x, event.tfinger.y), layout);
             break;
         case SDL_MOUSEWHEEL: {
             const int x = event.wheel.mouseX;
             const int y = event.wheel.mouseY;
             const float flip = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
-            Wheel({static_cast<float>(x) * pointScale.x, static_cast<float>(y) * pointScale.y},
+            Wheel(point(x, y),
                   {static_cast<float>(event.wheel.x) * flip,
                    static_cast<float>(event.wheel.y) * flip},
                   layout);
@@ -199,63 +221,67 @@ void InputRouter::Handle(const SDL_Event& event, Engine& engine, const UiLayout&
     }
 }
 
-void InputRouter::PointerDown(Vec2 at, Engine&, const UiLayout& layout) {
+void InputRouter::PointerDown(std::int64_t id, Vec2 at, const UiLayout& layout) {
     const UiElement* hit = HitTest(layout, at);
     Node* target = hit ? PressTarget(hit->node) : nullptr;
     if (InputField* field = _focused.Get(); field && (!target || &field->GetNode() != target))
         Unfocus();
-    _pressed = target;
-    _scroll = hit ? DragTarget(hit->node) : nullptr;
-    _dragging = _scroll ? &_scroll->GetNode() : nullptr;
-    _pressAt = at;
-    _lastAt = at;
-    _dragged = false;
+    Pointer& pointer = _pointers[id] = Pointer{};
+    pointer.pressed = target;
+    pointer.scroll = hit ? DragTarget(hit->node) : nullptr;
+    pointer.pressAt = at;
+    pointer.lastAt = at;
     if (!target)
         return;
     if (auto* stick = target->GetComponent<VirtualJoystick>()) {
-        _steering = stick;
-        Steer(at, layout);
+        pointer.steering = stick;
+        Steer(pointer, at, layout);
     } else if (target->GetComponent<Slider>()) {
-        Slide(at, layout);
+        Slide(pointer, at, layout);
     }
 }
 
-void InputRouter::PointerMove(Vec2 at, const UiLayout& layout) {
-    const Vec2 step = at - _lastAt;
-    _lastAt = at;
-    if (_steering) {
-        Steer(at, layout);
+void InputRouter::PointerMove(std::int64_t id, Vec2 at, const UiLayout& layout) {
+    auto it = _pointers.find(id);
+    if (it == _pointers.end())
+        return;  // the mouse moving with no button held
+    Pointer& pointer = it->second;
+    const Vec2 step = at - pointer.lastAt;
+    pointer.lastAt = at;
+    if (pointer.steering) {
+        Steer(pointer, at, layout);
         return;
     }
-    Node* pressed = _pressed.Get();
+    Node* pressed = pointer.pressed.Get();
     if (pressed && pressed->GetComponent<Slider>()) {
-        Slide(at, layout);
+        Slide(pointer, at, layout);
         return;
     }
-    ScrollRect* scroll = _scroll.Get();
+    ScrollRect* scroll = pointer.scroll.Get();
     if (!scroll)
         return;
-    const Vec2 moved = at - _pressAt;
-    if (!_dragged && std::hypot(moved.x, moved.y) < kDragThreshold)
+    const Vec2 moved = at - pointer.pressAt;
+    if (!pointer.dragged && std::hypot(moved.x, moved.y) < kDragThreshold)
         return;
-    if (!_dragged) {
+    if (!pointer.dragged) {
         // The drag takes over from the press: no click at the release.
-        _dragged = true;
-        _pressed.Reset();
+        pointer.dragged = true;
+        pointer.pressed.Reset();
         ScrollBy(*scroll, moved, layout);
         return;
     }
     ScrollBy(*scroll, step, layout);
 }
 
-void InputRouter::PointerUp(Vec2 at, const UiLayout& layout) {
-    if (VirtualJoystick* stick = _steering.Get())
+void InputRouter::PointerUp(std::int64_t id, Vec2 at, const UiLayout& layout) {
+    auto it = _pointers.find(id);
+    if (it == _pointers.end())
+        return;
+    const Pointer pointer = it->second;
+    _pointers.erase(it);
+    if (VirtualJoystick* stick = pointer.steering.Get())
         stick->Release();
-    _steering.Reset();
-    Node* pressed = _pressed.Get();
-    _pressed.Reset();
-    _scroll.Reset();
-    _dragging.Reset();
+    Node* pressed = pointer.pressed.Get();
     if (!pressed)
         return;
     const UiElement* hit = HitTest(layout, at);
@@ -280,8 +306,8 @@ void InputRouter::Wheel(Vec2 at, Vec2 notches, const UiLayout& layout) {
     ScrollBy(*scroll, {-notches.x * kWheelStep * unit, notches.y * kWheelStep * unit}, layout);
 }
 
-void InputRouter::Steer(Vec2 at, const UiLayout& layout) {
-    VirtualJoystick* stick = _steering.Get();
+void InputRouter::Steer(Pointer& pointer, Vec2 at, const UiLayout& layout) {
+    VirtualJoystick* stick = pointer.steering.Get();
     const UiElement* element = stick ? layout.Find(stick->GetNode()) : nullptr;
     if (!element)
         return;
@@ -294,8 +320,8 @@ void InputRouter::Steer(Vec2 at, const UiLayout& layout) {
     stick->SetAxes(axes);
 }
 
-void InputRouter::Slide(Vec2 at, const UiLayout& layout) {
-    Node* node = _pressed.Get();
+void InputRouter::Slide(Pointer& pointer, Vec2 at, const UiLayout& layout) {
+    Node* node = pointer.pressed.Get();
     auto* slider = node ? node->GetComponent<Slider>() : nullptr;
     const UiElement* element = node ? layout.Find(*node) : nullptr;
     if (!slider || !element || !slider->interactable)
@@ -306,6 +332,11 @@ void InputRouter::Slide(Vec2 at, const UiLayout& layout) {
     if (span <= 0)
         return;
     slider->SetNormalizedValue((at.x - element->rect.x - knob / 2) / span);
+}
+
+bool InputRouter::Steering() const {
+    return std::any_of(_pointers.begin(), _pointers.end(),
+                       [](const auto& entry) { return bool(entry.second.steering); });
 }
 
 void InputRouter::Focus(InputField& field) {
@@ -381,7 +412,7 @@ bool InputRouter::KeyDown(int scancode) const {
 
 void InputRouter::Update(Engine& engine, double realTime) {
     _caretOn = std::fmod(realTime, 1.0) < 0.6;
-    if (_steering)
+    if (Steering())
         return;
     const Vec2 axes = _focused ? Vec2{} : ReadKeysAndPad();
     if (axes != Vec2{}) {

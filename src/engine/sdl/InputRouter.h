@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -23,9 +24,10 @@ namespace vexor::engine::sdl {
 
 // Turns SDL input into what the UI widgets and the virtual joystick expect.
 //
-// Pointer (mouse, and touch through SDL's mouse emulation): a press goes to
-// the topmost UI element under it that is a raycast target; the nearest
-// widget at or above it takes it. Buttons and toggles fire when released
+// Pointers (the mouse and every finger on a touch screen, each on its own,
+// so one thumb can hold the joystick while another presses a button): a
+// press goes to the topmost UI element under it that is a raycast target;
+// the nearest widget at or above it takes it. Buttons and toggles fire when released
 // over the same widget, unless the press became a scroll-view drag;
 // sliders and the on-screen joystick follow the pointer while held; a
 // click on an input field focuses it (typed text, backspace, paste; return,
@@ -51,9 +53,15 @@ class InputRouter {
     InputRouter(const InputRouter&) = delete;
     InputRouter& operator=(const InputRouter&) = delete;
 
-    // `pointScale` turns window points into renderer pixels (high-DPI).
+    // Where pointer events land: window points times `pointScale` are
+    // renderer pixels (high-DPI); fingers report fractions of `pixels`.
+    struct Surface {
+        Vec2 pointScale{1, 1};
+        Vec2 pixels;
+    };
+
     void Handle(const SDL_Event& event, Engine& engine, const UiLayout& layout,
-                Vec2 pointScale = {1, 1});
+                const Surface& surface);
     // Once per frame: keys and gamepad into the joystick, the caret blink.
     void Update(Engine& engine, double realTime);
 
@@ -63,27 +71,33 @@ class InputRouter {
     void Unfocus();
 
   private:
-    void PointerDown(Vec2 at, Engine& engine, const UiLayout& layout);
-    void PointerMove(Vec2 at, const UiLayout& layout);
-    void PointerUp(Vec2 at, const UiLayout& layout);
+    // One mouse or finger from press to release.
+    struct Pointer {
+        Ref<Node> pressed;              // the widget node the press went to
+        Ref<ScrollRect> scroll;         // the scroll view a drag moves
+        Ref<VirtualJoystick> steering;  // held by this pointer
+        Vec2 pressAt;
+        Vec2 lastAt;
+        bool dragged = false;
+    };
+    static constexpr std::int64_t kMouse = -1;
+
+    void PointerDown(std::int64_t id, Vec2 at, const UiLayout& layout);
+    void PointerMove(std::int64_t id, Vec2 at, const UiLayout& layout);
+    void PointerUp(std::int64_t id, Vec2 at, const UiLayout& layout);
     void Wheel(Vec2 at, Vec2 notches, const UiLayout& layout);
     void Key(const SDL_Event& event, Engine& engine, const UiLayout& layout);
     void Focus(InputField& field);
-    void Steer(Vec2 at, const UiLayout& layout);
-    void Slide(Vec2 at, const UiLayout& layout);
+    static void Steer(Pointer& pointer, Vec2 at, const UiLayout& layout);
+    static void Slide(Pointer& pointer, Vec2 at, const UiLayout& layout);
+    bool Steering() const;
     Vec2 ReadKeysAndPad() const;
     bool KeyDown(int scancode) const;
 
     Shortcuts _shortcuts;
-    Ref<Node> _pressed;   // the widget node the press went to
-    Ref<Node> _dragging;  // the scroll view a drag moves
-    Ref<ScrollRect> _scroll;
-    Ref<VirtualJoystick> _steering;  // held by the pointer
+    std::map<std::int64_t, Pointer> _pointers;
     Ref<VirtualJoystick> _keyStick;  // driven by keys or a gamepad
     Ref<InputField> _focused;
-    Vec2 _pressAt;
-    Vec2 _lastAt;
-    bool _dragged = false;
     bool _caretOn = false;
     // Steering keys held, from the events themselves (so pushed events steer
     // too); cleared when the window loses the keyboard.

@@ -281,7 +281,7 @@ void SceneRenderer::DrawImage(const UiElement& element, const InteractionState& 
     if (Disabled(*element.node)) {
         color = Shaded(color, kDisabledShade);
         color.a *= kDisabledAlpha;
-    } else if (interaction.pressed == element.node) {
+    } else if (interaction.Pressed(element.node)) {
         color = Shaded(color, kPressedShade);
     }
     const float fill =

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -24,9 +25,13 @@ namespace vexor::engine::sdl {
 
 // What the input side tells the drawing about the pointer and the keyboard.
 struct InteractionState {
-    const Node* pressed = nullptr;        // held down under the pointer
+    std::vector<const Node*> pressed;     // held down under a pointer
     const InputField* focused = nullptr;  // receives typed text
     bool caretVisible = false;
+
+    bool Pressed(const Node* node) const {
+        return std::find(pressed.begin(), pressed.end(), node) != pressed.end();
+    }
 };
 
 // How the world is seen this frame: the camera's centre and scale.

@@ -92,7 +92,7 @@ bool Window::PumpEvents(Engine& engine) {
                 continue;
             }
         }
-        _input.Handle(event, engine, _scene->Layout(), PointScale());
+        _input.Handle(event, engine, _scene->Layout(), {PointScale(), Size()});
     }
     _input.Update(engine, engine.RealTime());
     return open;

@@ -215,6 +215,36 @@ TEST_F(InputTest, JoystickFollowsPointerKeysAndReleases) {
     EXPECT_EQ(stick->Axes(), (Vec2{}));
 }
 
+TEST_F(InputTest, FingersAreSeparatePointers) {
+    auto* stick = Box("Joystick", {-400, -200}, {200, 200}).AddComponent<VirtualJoystick>();
+    int kills = 0;
+    Box("KillButton", {400, -200}, {150, 150}).AddComponent<Button>()->onClick.Add([&] {
+        ++kills;
+    });
+    Settle();
+    // One thumb holds the stick to the left, the other taps the button.
+    F().Finger(SDL_FINGERDOWN, 1, 120 - 40, 280);
+    F().Finger(SDL_FINGERDOWN, 2, 520, 280);
+    F().Finger(SDL_FINGERUP, 2, 520, 280);
+    Settle();
+    EXPECT_EQ(kills, 1);
+    EXPECT_NEAR(stick->Horizontal(), -1, 1e-3);
+    // SDL's mouse copy of a touch does not press a second time.
+    SDL_Event copy{};
+    copy.type = SDL_MOUSEBUTTONDOWN;
+    copy.button.which = SDL_TOUCH_MOUSEID;
+    copy.button.button = SDL_BUTTON_LEFT;
+    copy.button.x = 520;
+    copy.button.y = 280;
+    SDL_PushEvent(&copy);
+    copy.type = SDL_MOUSEBUTTONUP;
+    SDL_PushEvent(&copy);
+    F().Finger(SDL_FINGERUP, 1, 120 - 40, 280);
+    Settle();
+    EXPECT_EQ(kills, 1);
+    EXPECT_EQ(stick->Axes(), (Vec2{}));
+}
+
 TEST_F(InputTest, ShortcutKeysClickTheNamedButton) {
     int kills = 0;
     auto* kill = Box("KillButton", {400, -200}, {150, 150}).AddComponent<Button>();

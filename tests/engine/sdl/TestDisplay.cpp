@@ -176,6 +176,15 @@ void WindowFixture::PointerMove(float x, float y) {
     SDL_PushEvent(&event);
 }
 
+void WindowFixture::Finger(std::uint32_t type, std::int64_t finger, float x, float y) {
+    SDL_Event event{};
+    event.type = type;
+    event.tfinger.fingerId = finger;
+    event.tfinger.x = x / kWidth;
+    event.tfinger.y = y / kHeight;
+    SDL_PushEvent(&event);
+}
+
 void WindowFixture::Type(const std::string& text) {
     SDL_Event event{};
     event.type = SDL_TEXTINPUT;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -42,6 +43,8 @@ class WindowFixture {
     void PointerDown(float x, float y);
     void PointerMove(float x, float y);
     void PointerUp(float x, float y);
+    // A finger event (SDL_FINGERDOWN, _MOTION or _UP) at window pixels.
+    void Finger(std::uint32_t type, std::int64_t finger, float x, float y);
     void Type(const std::string& text);
     void Key(int keycode, bool down = true);
     void Wheel(float x, float y, int notches);
