@@ -1,3 +1,4 @@
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include "TestDisplay.h"
@@ -140,6 +141,30 @@ TEST_F(RenderTest, WorldCanvasesFollowTheirNodeAndSortAmongSprites) {
     EXPECT_TRUE(Near(F().At(320 + 108, 180), kBlue));
     EXPECT_TRUE(Near(F().At(320 - 108, 180 - 36), kGreen));
     EXPECT_EQ(F().GetWindow().Renderer().Layout().Find(*label), nullptr);  // not screen UI
+}
+
+TEST_F(RenderTest, UiGrowsWithTheWindowAndFullscreenFillsTheScreen) {
+    Node& canvas = Canvas("Canvas", 0);
+    Node& panel = Box(canvas, "Panel", {0, 0}, {200, 100});
+    panel.AddComponent<Image>()->color = {1, 0, 0, 1};
+    F().Frame();
+    const auto width = [&] { return F().GetWindow().Renderer().Layout().Find(panel)->rect.w; };
+    EXPECT_FLOAT_EQ(width(), 100);  // 640 x 360: half the reference resolution
+
+    SDL_SetWindowSize(F().GetWindow().Handle(), 1280, 720);
+    F().Frame();
+    EXPECT_FLOAT_EQ(width(), 200);
+    SDL_SetWindowSize(F().GetWindow().Handle(), 1280, 360);  // wider: the mean of both
+    F().Frame();
+    EXPECT_NEAR(width(), 141.42f, 0.01f);
+
+    F().Key(SDLK_F11);
+    F().Frame();
+    F().Frame("fullscreen");
+    EXPECT_TRUE(F().GetWindow().Fullscreen());
+    EXPECT_EQ(F().GetWindow().Size().x, 1280);  // the test display's screen
+    EXPECT_EQ(F().GetWindow().Size().y, 800);
+    EXPECT_TRUE(Near(F().At(640, 400), kRed));
 }
 
 TEST_F(RenderTest, TextShowsWithRichTextColours) {
