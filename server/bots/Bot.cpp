@@ -22,7 +22,6 @@ constexpr double kStep = 1.0 / 60;
 constexpr double kReplaySeconds = 0.2;
 constexpr double kAnswerTimeout = 2.0;  // a request without answer is given up
 constexpr double kAfterMeeting = 1.0;   // the result and ejection screens
-constexpr double kVexorPatience = 6.0;  // hunting this long, a Vexor stops caring who sees
 constexpr float kWitnessRadius = 5.0f;
 constexpr float kWaypointReached = 0.35f;
 constexpr float kArrived = 0.12f;
@@ -67,7 +66,6 @@ int Ejected(const flatbuffers::Vector<int8_t>& votes) {
 Bot::Bot(const BotKnowledge& knowledge, engine::NetworkLoop& loop, std::string routerUrl,
          std::string name, uint64_t seed)
     : _k(knowledge),
-      _loop(loop),
       _name(std::move(name)),
       _router(loop, std::move(routerUrl), _name),
       _random(seed) {}
@@ -246,6 +244,7 @@ void Bot::OnMessage(const net::game::ReceivedMessage& m) {
                 _outcome.winner = t->Winner();
                 _outcome.reason = t->Reason();
                 _outcome.endedAt = _now;
+                _stats.playingSeconds = _now - _outcome.startedAt;
                 _phase = Phase::Ended;
                 _net->Disconnect();
             }
@@ -312,6 +311,7 @@ void Bot::OnWorld(std::span<const uint8_t> payload) {
     if (!world || !world->PlayerStates())
         return;
     ++_stats.worldStates;
+    _stats.worldStateBytes += payload.size();
     for (const auto* s : *world->PlayerStates()) {
         const Vec2 at{static_cast<float>(s->X()), static_cast<float>(s->Y())};
         auto it = _players.find(s->PlayerIndex());

@@ -105,7 +105,6 @@ class Bot {
     double Uniform(double lo, double hi);
 
     const BotKnowledge& _k;
-    engine::NetworkLoop& _loop;
     std::string _name;
     RouterLink _router;
     std::mt19937_64 _random;

@@ -37,6 +37,8 @@ void BotStats::Merge(const BotStats& o) {
     messagesIn += o.messagesIn;
     messagesOut += o.messagesOut;
     worldStates += o.worldStates;
+    worldStateBytes += o.worldStateBytes;
+    playingSeconds += o.playingSeconds;
     unreliableMissing += o.unreliableMissing;
     unreliableExpected += o.unreliableExpected;
     reliableCopiesSent += o.reliableCopiesSent;

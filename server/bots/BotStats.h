@@ -28,6 +28,8 @@ struct BotStats {
     uint64_t messagesIn = 0;
     uint64_t messagesOut = 0;
     uint64_t worldStates = 0;
+    uint64_t worldStateBytes = 0;
+    double playingSeconds = 0;  // game start to game end, summed over bots
     // Unreliable numbers that never arrived. The server's acknowledgements
     // take unreliable numbers too, one per reliable copy it received, and the
     // channel keeps them: LostUnreliable takes them out again.

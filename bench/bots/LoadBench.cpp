@@ -1,0 +1,180 @@
+// The load figures of one server: vexor-server in a child process, and in
+// this one R rooms x N bots playing whole matches on the fast profile
+// (VEXOR_BENCH_ROOMS and VEXOR_BENCH_PER_ROOM, default 100 x 10). Reported:
+// the server's CPU time per 60 Hz tick, world states and bytes per client
+// per second, server memory per room, clients one core serves at 30 Hz
+// world states, and the bots' input latency and loss.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "content/StationContent.h"
+#include "engine/Log.h"
+#include "server/bots/BotRun.h"
+
+namespace {
+
+using namespace vexor::server::bots;
+
+int EnvInt(const char* name, int fallback) {
+    const char* v = std::getenv(name);
+    return v && *v ? std::atoi(v) : fallback;
+}
+
+// utime + stime of a process in seconds.
+double CpuSeconds(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    const auto close = text.rfind(')');
+    if (close == std::string::npos)
+        return 0;
+    std::istringstream fields(text.substr(close + 2));
+    std::string skip;
+    for (int i = 0; i < 11; ++i)  // state .. cmajflt
+        fields >> skip;
+    double utime = 0, stime = 0;
+    fields >> utime >> stime;
+    return (utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+double RssKiB(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(in, line);) {
+        if (line.starts_with("VmRSS:"))
+            return std::atof(line.c_str() + 6);
+    }
+    return 0;
+}
+
+struct Child {
+    pid_t pid = -1;
+    uint16_t routerPort = 0;
+};
+
+Child StartServer(const std::filesystem::path& state, int clients) {
+    int out[2];
+    if (::pipe(out) != 0)
+        return {};
+    const auto maxClients = std::to_string(clients + 16);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(out[1], STDOUT_FILENO);
+        if (const int null = ::open("/dev/null", O_WRONLY); null >= 0)
+            ::dup2(null, STDERR_FILENO);  // its log would drown the figures
+        ::close(out[0]);
+        ::close(out[1]);
+        ::execl(VEXOR_SERVER_BINARY, VEXOR_SERVER_BINARY, "--router-port", "0", "--game-port", "0",
+                "--profile", "fast", "--max-clients", maxClients.c_str(), "--state-dir",
+                state.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    std::string banner;
+    char c = 0;
+    while (::read(out[0], &c, 1) == 1 && c != '\n')
+        banner += c;
+    ::close(out[0]);
+    std::smatch port;
+    if (!std::regex_search(banner, port, std::regex(":(\\d+)/ws")))
+        return {pid, 0};
+    return {pid, static_cast<uint16_t>(std::stoi(port[1].str()))};
+}
+
+void BM_ServerUnderBotLoad(benchmark::State& state) {
+    vexor::engine::Log::SetMinLevel(vexor::engine::LogLevel::Error);
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0) {
+        files.rlim_cur = files.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &files);
+    }
+    BotRunOptions options;
+    options.rooms = EnvInt("VEXOR_BENCH_ROOMS", 100);
+    options.perRoom = EnvInt("VEXOR_BENCH_PER_ROOM", 10);
+    options.vexors = 2;  // ten-player rooms end sooner with two hunters
+    options.patienceSeconds = 2;
+    options.timeoutSeconds = 180;
+    options.seed = 7;
+    std::string error;
+    auto knowledge = BotKnowledge::Load(*vexor::content::FindDataRoot(), error);
+    if (!knowledge) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    const auto stateDir =
+        std::filesystem::temp_directory_path() / ("vexor-bench-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(stateDir);
+    const int clients = options.rooms * options.perRoom;
+    const auto server = StartServer(stateDir, clients);
+    if (server.routerPort == 0) {
+        state.SkipWithError("vexor-server did not start");
+        return;
+    }
+    options.routerPort = server.routerPort;
+    const double idleKiB = RssKiB(server.pid);
+
+    for (auto _ : state) {
+        std::atomic<bool> running = true;
+        double peakKiB = idleKiB;
+        std::thread sampler([&] {
+            while (running) {
+                peakKiB = std::max(peakKiB, RssKiB(server.pid));
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        });
+        const double cpuBefore = CpuSeconds(server.pid);
+        const auto run = RunBots(*knowledge, options);
+        const double cpu = CpuSeconds(server.pid) - cpuBefore;
+        running = false;
+        sampler.join();
+
+        const auto& t = run.total;
+        const double ticks = run.seconds * 60;
+        const double coresUsed = cpu / run.seconds;
+        const auto ended = std::count_if(run.rooms.begin(), run.rooms.end(),
+                                         [](const RoomReport& r) { return r.ok; });
+        state.counters["rooms_ended"] = static_cast<double>(ended);
+        state.counters["clients"] = clients;
+        state.counters["server_cpu_us_per_tick"] = cpu / ticks * 1e6;
+        state.counters["server_cores_used"] = coresUsed;
+        state.counters["clients_per_core_30hz"] = coresUsed > 0 ? clients / coresUsed : 0;
+        state.counters["world_states_per_client_s"] =
+            t.playingSeconds > 0 ? static_cast<double>(t.worldStates) / t.playingSeconds : 0;
+        state.counters["world_state_bytes_per_client_s"] =
+            t.playingSeconds > 0 ? static_cast<double>(t.worldStateBytes) / t.playingSeconds : 0;
+        state.counters["server_kib_per_room"] = (peakKiB - idleKiB) / options.rooms;
+        state.counters["input_latency_mean_ms"] = t.inputLatency.MeanMs();
+        state.counters["input_latency_p95_ms"] = t.inputLatency.PercentileMs(0.95);
+        state.counters["loss_pct"] = 100 * t.LostUnreliable();
+        if (!run.AllEnded())
+            state.SkipWithError((std::to_string(run.rooms.size() - ended) +
+                                 " rooms failed or stalled; first: " +
+                                 [&] {
+                                     for (const auto& r : run.rooms)
+                                         if (!r.ok)
+                                             return r.failure;
+                                     return std::string();
+                                 }())
+                                    .c_str());
+    }
+    ::kill(server.pid, SIGTERM);
+    ::waitpid(server.pid, nullptr, 0);
+    std::filesystem::remove_all(stateDir);
+}
+
+BENCHMARK(BM_ServerUnderBotLoad)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+}  // namespace
