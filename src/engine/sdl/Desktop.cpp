@@ -30,7 +30,11 @@ Desktop::Desktop(Engine& engine, std::unique_ptr<Window> window)
         if (!_window->PumpEvents(_engine))
             PlatformServices::Current().RequestQuit();
     });
-    _draw = _engine.AddHook(FramePhase::Render, [this] { _window->Render(_engine); });
+    _draw = _engine.AddHook(FramePhase::Render, [this] {
+        _window->Render(_engine);
+        // Sounds are heard from where the camera looks.
+        AudioBackend::Current().SetListenerPosition(_window->Renderer().View().center);
+    });
 }
 
 Desktop::~Desktop() {

@@ -20,9 +20,10 @@ struct DesktopOptions {
 // The windowed client's desktop in one piece: the window, SDL's clipboard
 // and browser as the platform services, the mixer as the audio backend,
 // and the window hooked into the engine's frame (events at its start,
-// drawing in its render phase). Closing the window asks the platform to
-// quit, which ends the host loop. Open it before the managers boot, so
-// their audio channels come from the mixer. Main thread only.
+// drawing in its render phase, the audio listener moved to the camera).
+// Closing the window asks the platform to quit, which ends the host loop.
+// Open it before the managers boot, so their audio channels come from the
+// mixer. Main thread only.
 class Desktop {
   public:
     // Fails when there is no display; the client then runs headless.

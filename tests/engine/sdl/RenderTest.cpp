@@ -1,5 +1,10 @@
 #include <SDL.h>
+#include <SDL_image.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+#include <filesystem>
+#include <tuple>
 
 #include "TestDisplay.h"
 #include "engine/Camera.h"
@@ -235,6 +240,47 @@ TEST_F(RenderTest, TheWorldIsDarkOutsideTheLightAndBehindWalls) {
     F().Frame();
     EXPECT_GT(brightness({-4, 0.5f}), 200);
     EXPECT_LT(brightness({0.5f, 0}), 60);
+}
+
+}  // namespace
+}  // namespace vexor::engine::sdl::test
+
+namespace vexor::engine::sdl::test {
+namespace {
+
+TEST(SpriteImageTest, ImageFilesBackSpriteIdsAndMissingOnesFallBack) {
+    const auto images =
+        std::filesystem::temp_directory_path() / ("vexor-sprites-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(images / "Hats");
+    SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 32, SDL_PIXELFORMAT_RGBA32);
+    ASSERT_NE(picture, nullptr);
+    SDL_FillRect(picture, nullptr, SDL_MapRGBA(picture->format, 0, 255, 255, 255));
+    ASSERT_EQ(IMG_SavePNG(picture, (images / "Hats" / "Hat1.png").c_str()), 0);
+    SDL_FreeSurface(picture);
+
+    std::string why;
+    auto fixture = WindowFixture::Make(why, images);
+    if (!fixture) {
+        std::filesystem::remove_all(images);
+        GTEST_SKIP() << why;
+    }
+    Engine& engine = fixture->GetEngine();
+    engine.CreateNode("Main Camera")->AddComponent<Camera>()->orthographicSize = 5;
+    for (auto [name, sprite, x] :
+         {std::tuple{"Hat", "Hats/Hat1", -2.0f}, std::tuple{"Missing", "Hats/Hat9", 2.0f},
+          std::tuple{"Escape", "../Hats/Hat1", 4.0f}}) {
+        Node* node = engine.CreateNode(name);
+        node->SetLocalPosition({x, 0, 0});
+        auto* renderer = node->AddComponent<SpriteRenderer>();
+        renderer->sprite = sprite;
+        renderer->color = {1, 1, 1, 1};
+    }
+    fixture->Frame("sprite_images");
+    EXPECT_TRUE(Near(fixture->At(320 - 72, 180), {0, 255, 255}));  // the image, untinted
+    EXPECT_TRUE(Near(fixture->At(320 + 72, 180), kWhite));         // a rounded stand-in
+    EXPECT_TRUE(Near(fixture->At(320 + 144, 180), kWhite));        // never read from outside
+    fixture.reset();
+    std::filesystem::remove_all(images);
 }
 
 }  // namespace

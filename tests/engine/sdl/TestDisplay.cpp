@@ -102,7 +102,8 @@ std::filesystem::path ArtifactDir() {
     return VEXOR_ARTIFACT_DIR;
 }
 
-std::unique_ptr<WindowFixture> WindowFixture::Make(std::string& why) {
+std::unique_ptr<WindowFixture> WindowFixture::Make(std::string& why,
+                                                   const std::filesystem::path& images) {
     if (!EnsureDisplay()) {
         why = "no display and no Xvfb";
         return nullptr;
@@ -113,6 +114,7 @@ std::unique_ptr<WindowFixture> WindowFixture::Make(std::string& why) {
     options.height = kHeight;
     options.renderDriver = "software";
     options.title = "Vexor test";
+    options.images = images;
     auto window = Window::Open(options);
     if (!window) {
         why = window.error();

@@ -28,7 +28,8 @@ class WindowFixture {
     static constexpr int kHeight = 360;
 
     // Null (with the reason in `why`) when no window can be opened.
-    static std::unique_ptr<WindowFixture> Make(std::string& why);
+    static std::unique_ptr<WindowFixture> Make(std::string& why,
+                                               const std::filesystem::path& images = {});
     ~WindowFixture();
 
     TestApplication& App() { return _app; }
