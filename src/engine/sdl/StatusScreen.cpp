@@ -135,6 +135,7 @@ void StatusScreen::Refresh() {
 
 StatusScreen& BuildStatusScreen(Engine& engine, StatusSources sources) {
     Node& root = *engine.CreateNode("StatusScreen");
+    root.MarkSurvivesSceneChange();
     root.AddComponent<Canvas>()->sortingOrder = -100;
     Node& backdrop = *root.CreateChild("Backdrop");
     backdrop.Rect().anchorMin = {0, 0};

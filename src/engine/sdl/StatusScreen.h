@@ -84,7 +84,9 @@ class StatusScreen : public Behaviour {
 };
 
 // A root "StatusScreen": a screen canvas at sorting order -100, beneath
-// the popups and any other UI.
+// the popups and any other UI, kept across scene changes. Its backdrop
+// covers the world: it is the whole screen until the menus and the match
+// screens exist, and goes when they do.
 StatusScreen& BuildStatusScreen(Engine& engine, StatusSources sources);
 
 }  // namespace vexor::engine::sdl
