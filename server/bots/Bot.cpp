@@ -310,8 +310,10 @@ void Bot::OnWorld(std::span<const uint8_t> payload) {
     const auto* world = Read<UDPPackets::WorldState>(payload, "WorldState");
     if (!world || !world->PlayerStates())
         return;
-    ++_stats.worldStates;
-    _stats.worldStateBytes += payload.size();
+    if (_phase == Phase::Playing) {  // the rates are per second of play
+        ++_stats.worldStates;
+        _stats.worldStateBytes += payload.size();
+    }
     for (const auto* s : *world->PlayerStates()) {
         const Vec2 at{static_cast<float>(s->X()), static_cast<float>(s->Y())};
         auto it = _players.find(s->PlayerIndex());
