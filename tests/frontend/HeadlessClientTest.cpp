@@ -11,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -33,7 +34,9 @@ namespace fs = std::filesystem;
 // One client process; killed if the test leaves it running.
 class ClientProcess {
   public:
-    ClientProcess(std::vector<std::string> args, const fs::path& home) {
+    // Output goes to `home`/`logName`.
+    ClientProcess(std::vector<std::string> args, const fs::path& home,
+                  const char* logName = "client.log") {
         args.insert(args.begin(), VEXOR_CLIENT_BINARY);
         std::vector<char*> argv;
         for (auto& arg : args)
@@ -49,7 +52,7 @@ class ClientProcess {
         envp.push_back(nullptr);
         posix_spawn_file_actions_t files;
         posix_spawn_file_actions_init(&files);
-        const std::string log = (home / "client.log").string();
+        const std::string log = (home / logName).string();
         posix_spawn_file_actions_addopen(&files, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND,
                                          0600);
         posix_spawn_file_actions_adddup2(&files, 1, 2);
@@ -97,8 +100,12 @@ class HeadlessClientTest : public ::testing::Test {
         fs::create_directories(home);
     }
     void TearDown() override {
-        if (HasFailure())
-            std::cerr << std::ifstream(home / "client.log").rdbuf();
+        if (HasFailure()) {
+            for (const auto& entry : fs::directory_iterator(home)) {
+                if (entry.path().extension() == ".log")
+                    std::cerr << std::ifstream(entry.path()).rdbuf();
+            }
+        }
         fs::remove_all(home);
     }
 
@@ -110,6 +117,11 @@ class HeadlessClientTest : public ::testing::Test {
             router.loop.RunFor(0.005);
         }
         return true;
+    }
+
+    std::string Log(const char* name) const {
+        std::ifstream in(home / name);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 
     static std::string Stored(const fs::path& settings, const char* key) {
@@ -180,6 +192,31 @@ TEST_F(HeadlessClientTest, ClientsWithTheirOwnDataDirectoriesAreDifferentDevices
     b.Signal(SIGTERM);
     EXPECT_EQ(a.Wait(3.0), 0);
     EXPECT_EQ(b.Wait(3.0), 0);
+}
+
+TEST_F(HeadlessClientTest, InviteLinksReachTheClientAlreadyRunning) {
+    TestRouter router;
+    ASSERT_TRUE(router.listening);
+    const std::string address = "127.0.0.1:" + std::to_string(router.Port());
+    const std::string dataDir = (home / "shared").string();
+    ClientProcess first(
+        {"--headless", "--router", address, "--data-dir", dataDir, "vexor://join/ABCDE"}, home,
+        "first.log");
+    ASSERT_TRUE(RunUntil(router, [&] {
+        return Log("first.log").find("invite link for room ABCDE") != std::string::npos;
+    }));
+    ClientProcess second(
+        {"--headless", "--router", address, "--data-dir", dataDir, "vexor://join/QWERTY"}, home,
+        "second.log");
+    EXPECT_EQ(second.Wait(3.0), 0) << "it hands the link over and ends";
+    EXPECT_TRUE(RunUntil(router, [&] {
+        return Log("first.log").find("invite link for room QWERTY") != std::string::npos;
+    }));
+    ASSERT_TRUE(RunUntil(router, [&] { return router.Count("JO") >= 1; }));
+    router.loop.RunFor(0.1);
+    EXPECT_EQ(router.Count("JO"), 1u) << "the second never joined";
+    first.Signal(SIGTERM);
+    EXPECT_EQ(first.Wait(3.0), 0);
 }
 
 TEST_F(HeadlessClientTest, CommandLineMistakesEndTheRunWithAnError) {
