@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+#include "engine/Log.h"
+#include "server/app/EmbeddedServer.h"
+
+namespace vexor::e2e {
+namespace {
+
+namespace app = server::app;
+
+std::filesystem::path TempDir(const std::string& name) {
+    auto dir = std::filesystem::temp_directory_path() /
+               ("vexor-startup-" + name + "-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+TEST(ServerConfig, FlagsOverrideTheFileAndBadInputIsNamed) {
+    const auto dir = TempDir("config");
+    const auto file = dir / "server.json";
+    std::ofstream(file) << R"({"router-port": 9000, "bind": "0.0.0.0", "public": "192.168.1.20",
+                              "game-servers": 3, "profile": "fast"})";
+    const std::string path = file.string();
+    std::vector<std::string_view> args = {"--router-port", "9100", "--config", path};
+    auto config = app::ParseServerArgs(args);
+    ASSERT_TRUE(config) << config.error();
+    EXPECT_EQ(config->routerPort, 9100);
+    EXPECT_EQ(config->bind, "0.0.0.0");
+    EXPECT_EQ(config->publicHost, "192.168.1.20");
+    EXPECT_EQ(config->gameServers, 3);
+    EXPECT_EQ(config->profile, "fast");
+    EXPECT_EQ(config->gamePort, 40000);
+
+    struct Case {
+        const char* json;
+        const char* error;
+    };
+    const Case files[] = {
+        {R"({"router-prot": 1})", "unknown setting \"router-prot\""},
+        {R"({"router-port": "80"})", "bad value for \"router-port\""},
+        {R"({"router-port": 70000})", "bad value for \"router-port\""},
+        {R"({"game-servers": -1})", "bad value for \"game-servers\""},
+        {R"([1, 2])", "is not a JSON object"},
+        {R"({"profile": "slow"})", "profile must be normal or fast"},
+    };
+    for (const auto& c : files) {
+        std::ofstream(file) << c.json;
+        app::ServerConfig ignored;
+        auto loaded = app::LoadConfigFile(file, ignored);
+        ASSERT_FALSE(loaded) << c.json;
+        EXPECT_NE(loaded.error().find(c.error), std::string::npos) << loaded.error();
+    }
+    const std::vector<std::vector<std::string_view>> flags = {
+        {"--router-port"},
+        {"--router-port", "x"},
+        {"--game-port", "65536"},
+        {"--nope", "1"},
+        {"stray"},
+        {"--config", "/no/such/file.json"},
+    };
+    for (const auto& f : flags)
+        EXPECT_FALSE(app::ParseServerArgs(f)) << f[0];
+    std::filesystem::remove_all(dir);
+}
+
+// The private key is made once, kept private, reused on the next start and
+// never written to the log.
+TEST(ServerStartup, PrivateKeyIsMadeOnceKeptPrivateAndNeverLogged) {
+    const auto dir = TempDir("key");
+    std::string logged;
+    engine::Log::SetSink([&](engine::LogLevel, std::string_view tag, std::string_view line) {
+        logged += std::string(tag) + ": " + std::string(line) + "\n";
+    });
+    std::string firstKey;
+    for (int run = 0; run < 2; ++run) {
+        auto server = app::EmbeddedServer::Start(app::ServerConfig::Embedded(dir));
+        ASSERT_TRUE(server) << server.error();
+        server.value()->Stop();
+        const auto keyFile = dir / "netcode.key";
+        struct stat st {};
+        ASSERT_EQ(::stat(keyFile.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        std::ifstream in(keyFile);
+        std::string key;
+        in >> key;
+        EXPECT_TRUE(std::regex_match(key, std::regex("[0-9a-fA-F]{64}")));
+        if (run == 0)
+            firstKey = key;
+        EXPECT_EQ(key, firstKey) << "the second start reuses the key";
+    }
+    engine::Log::SetSink({});
+    EXPECT_NE(logged.find("made a new private key"), std::string::npos);
+    EXPECT_EQ(logged.find(firstKey), std::string::npos);
+    EXPECT_EQ(logged.find(firstKey.substr(0, 16)), std::string::npos);
+
+    std::ofstream(dir / "broken.key") << "not a key";
+    auto config = app::ServerConfig::Embedded(dir);
+    config.privateKeyFile = dir / "broken.key";
+    auto broken = app::EmbeddedServer::Start(config);
+    EXPECT_FALSE(broken);
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace vexor::e2e
