@@ -57,7 +57,7 @@ struct WorldView {
 class SceneRenderer {
   public:
     // How dark the world is outside every light (0..1).
-    static constexpr float kDarkness = 0.88f;
+    static constexpr float kDarkness = 0.93f;
     // The share of a light's radius that is fully lit; beyond it the light
     // fades out towards the edge.
     static constexpr float kFullyLit = 0.8f;

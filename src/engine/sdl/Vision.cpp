@@ -111,7 +111,9 @@ void Vision::Polygon(Vec2 light, float radius, std::span<const Occluder> occlude
     out.reserve(angles.size());
     for (float angle : angles) {
         const Vec2 direction{std::cos(angle), std::sin(angle)};
-        out.push_back(light + direction * Cast(light, direction, near, radius));
+        const float hit = Cast(light, direction, near, radius);
+        out.push_back(light +
+                      direction * std::min(radius, hit + (hit < radius ? kSurfaceDepth : 0)));
     }
 }
 

@@ -25,6 +25,9 @@ class Vision {
   public:
     // Rays spread around the circle where no occluder corner is near.
     static constexpr int kCircleRays = 120;
+    // How far light reaches into an occluder, so a wall's lit face shows
+    // (walls are thicker than this; what lies behind them stays hidden).
+    static constexpr float kSurfaceDepth = 0.2f;
 
     static void Polygon(Vec2 light, float radius, std::span<const Occluder> occluders,
                         std::vector<Vec2>& out);

@@ -209,6 +209,34 @@ TEST_F(RenderTest, ScrollViewMasksItsContent) {
     EXPECT_FALSE(Near(F().At(320 + 110, 180), kGreen));
 }
 
+TEST_F(RenderTest, StationViewShowsAvatarsPropsAndWallsInTheLight) {
+    Sprite("Floor", "square", {0, 0}, {20, 12}, {0.55f, 0.58f, 0.62f, 1}, -100);
+    // A room's east wall with a doorway, casting shadows.
+    for (auto [name, y, h] :
+         {std::tuple{"WallNorth", 2.5f, 3.0f}, std::tuple{"WallSouth", -2.5f, 3.0f}}) {
+        SpriteRenderer& wall =
+            Sprite(name, "wall", {2.5f, y}, {0.5f, h}, {0.3f, 0.34f, 0.45f, 1}, 10);
+        wall.GetNode().AddComponent<ShadowCaster>()->shape = {
+            {-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}};
+    }
+    Sprite("Vent1", "vent", {-2, -2}, {1.2f, 0.8f}, {0.6f, 0.6f, 0.65f, 1}, 1);
+    Sprite("Tasks_3", "task", {-3, 2}, {1.4f, 1.2f}, {0.8f, 0.8f, 0.85f, 1}, 1);
+    Sprite("EmergencyButton", "button", {0, 2.5f}, {1, 1}, {0.9f, 0.15f, 0.15f, 1}, 1);
+    const Color palette[] = {{1, 0.2f, 0.2f, 1}, {0, 0.26f, 0.99f, 1}, {0.42f, 1, 0, 1}};
+    Sprite("Player1", "avatar", {0, 0}, {1.2f, 1.2f}, palette[0], 100);
+    Sprite("Player2", "avatar", {-1.8f, 0.2f}, {-1.2f, 1.2f}, palette[1], 99);
+    Sprite("Player3", "avatar", {3.6f, 2.5f}, {1.2f, 1.2f}, palette[2], 99);  // behind the wall
+    Sprite("DeadBody4", "body", {1.2f, -1.6f}, {1.2f, 1.2f}, {1, 1, 0.2f, 1}, 98);
+    Engine().Find("Player1")->CreateChild("Light")->AddComponent<Light2D>()->radius = 4.5f;
+    F().Frame("station_view");
+
+    const auto at = [&](Vec2 world) { return F().At(320 + world.x * 36, 180 - world.y * 36); };
+    EXPECT_GT(at({-1.8f, 0}).b, 180);   // the blue avatar beside the player, lit
+    EXPECT_GT(at({0, 2.5f}).r, 180);    // the red emergency button, lit
+    EXPECT_LT(at({3.6f, 2.4f}).g, 60);  // the green avatar behind the wall
+    EXPECT_GT(at({3.5f, 0}).r, 120);    // the floor through the doorway
+}
+
 TEST_F(RenderTest, TheWorldIsDarkOutsideTheLightAndBehindWalls) {
     // A white floor everywhere, a light of radius 3 at the origin, and a wall
     // one unit east of it.
