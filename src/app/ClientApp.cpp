@@ -146,10 +146,6 @@ void ClientApp::Boot() {
     bus->Listen<&ClientApp::OnDeepLink>(core::EventNames::DeepLinkReceived, this);
     net::router::PlatformManager::Make();
     frontend::UserManager::Make();
-    net::router::Network::ReconnectHandler = [](bool hbMissed, int reconnect) {
-        engine::Log::Info(kTag, "router lost (", hbMissed ? "no heartbeat" : "socket error",
-                          "); attempt ", reconnect);
-    };
     net::router::Network::Connect();
     audio::SoundManager::Make();
     hud::PopupManager::Make();
@@ -185,7 +181,6 @@ void ClientApp::RunFrames() {
 }
 
 void ClientApp::Shutdown() {
-    net::router::Network::ReconnectHandler = nullptr;
     _app->GetEngine().RemoveHook(_linkPoll);
     if (auto* session = net::router::NetworkManager::i()) {
         session->Reload();

@@ -208,6 +208,7 @@ void NetworkManager::Reconnect(bool hbmissed) {
     const double delay = std::min(0.5 * previous, 3.0);
     if (reconnect % 3 == 0)
         m_CurrentPort = m_CurrentPort == Port ? AltPort : Port;
+    engine::Log::Info(kTag, "reconnect attempt ", reconnect, " in ", delay, " s");
     CancelInvoke(_pendingAttempt);
     _pendingAttempt = Invoke(static_cast<float>(delay), [this] { TryConnect(); });
 }
