@@ -118,9 +118,15 @@ const UiElement* HitTest(const UiLayout& layout, Vec2 at) {
 }
 
 InputRouter::Shortcuts InputRouter::DefaultShortcuts() {
-    return {{SDLK_q, "KillButton"}, {SDLK_e, "UseButton"},      {SDLK_r, "ReportButton"},
-            {SDLK_v, "VentButton"}, {SDLK_f, "SabotageButton"}, {SDLK_m, "MapButton"},
-            {SDLK_c, "ChatButton"}, {SDLK_SPACE, "UseButton"}};
+    return {{SDLK_q, {"KillButton"}},
+            {SDLK_e, {"UseButton"}},
+            {SDLK_SPACE, {"UseButton"}},
+            {SDLK_r, {"ReportButton"}},
+            {SDLK_v, {"VentButton"}},
+            {SDLK_f, {"SabotageButton"}},
+            {SDLK_m, {"MapButton"}},
+            {SDLK_c, {"ChatButton"}},
+            {SDLK_ESCAPE, {"Back", "Close", "Later", "No"}}};
 }
 
 InputRouter::InputRouter(Shortcuts shortcuts) : _shortcuts(std::move(shortcuts)) {}
@@ -376,10 +382,11 @@ void InputRouter::Key(const SDL_Event& event, Engine&, const UiLayout& layout) {
     auto shortcut = _shortcuts.find(key);
     if (shortcut == _shortcuts.end())
         return;
-    // Only a button on screen answers: the topmost one of that name.
+    // Only a button on screen answers: the topmost one of those names.
     const auto& elements = layout.Elements();
+    const std::vector<std::string>& names = shortcut->second;
     for (auto it = elements.rbegin(); it != elements.rend(); ++it) {
-        if (it->node->Name() != shortcut->second)
+        if (std::find(names.begin(), names.end(), it->node->Name()) == names.end())
             continue;
         if (auto* button = it->node->GetComponent<Button>(); button && button->Click())
             return;

@@ -36,11 +36,13 @@ namespace vexor::engine::sdl {
 //
 // Keys: WASD or the arrows, and a gamepad's left stick or d-pad, steer the
 // first enabled joystick while no finger holds it. Shortcut keys click the
-// active, interactable button of a given node name.
+// topmost active, interactable button of given node names (the HUD's
+// actions; escape backs out of the popup in front).
 class InputRouter {
   public:
-    // Key (SDL keycode) to the node name of the button it clicks.
-    using Shortcuts = std::map<int, std::string>;
+    // Key (SDL keycode) to the node names of the buttons it may click; the
+    // topmost such button on screen takes it.
+    using Shortcuts = std::map<int, std::vector<std::string>>;
     static Shortcuts DefaultShortcuts();
 
     // Drags shorter than this (pixels) still count as clicks.

@@ -245,6 +245,28 @@ TEST_F(InputTest, FingersAreSeparatePointers) {
     EXPECT_EQ(stick->Axes(), (Vec2{}));
 }
 
+TEST_F(InputTest, GamepadStickSteersTheJoystick) {
+    auto* stick = Box("Joystick", {-400, -200}, {200, 200}).AddComponent<VirtualJoystick>();
+    const int device = SDL_JoystickAttachVirtual(
+        SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_MAX, 0);
+    if (device < 0)
+        GTEST_SKIP() << "no virtual gamepad: " << SDL_GetError();
+    Settle();  // the router opens the pad it is told about
+    SDL_Joystick* pad = SDL_JoystickFromInstanceID(SDL_JoystickGetDeviceInstanceID(device));
+    ASSERT_NE(pad, nullptr);
+    SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTX, 32767);
+    SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTY, -16384);  // half up
+    Settle();
+    EXPECT_NEAR(stick->Horizontal(), 1, 0.01);
+    EXPECT_NEAR(stick->Vertical(), 0.5f, 0.01);
+    SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTX, 3000);  // within the dead zone
+    SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTY, 0);
+    Settle();
+    EXPECT_EQ(stick->Axes(), (Vec2{}));
+    SDL_JoystickDetachVirtual(device);
+    Settle();
+}
+
 TEST_F(InputTest, ShortcutKeysClickTheNamedButton) {
     int kills = 0;
     auto* kill = Box("KillButton", {400, -200}, {150, 150}).AddComponent<Button>();

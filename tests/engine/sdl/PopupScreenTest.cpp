@@ -1,3 +1,4 @@
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include "TestDisplay.h"
@@ -102,6 +103,10 @@ TEST_F(PopupScreenTest, SettingsPopupTogglesTheStoredFrameRate) {
     _fixture->Click(element->rect.Center().x, element->rect.Center().y);
     Settle("popup_settings_toggled");
     EXPECT_NE(Settings::Current().GetInt("FPS", 30), before);
+
+    _fixture->Key(SDLK_ESCAPE);  // backs out through the popup's Back button
+    Settle();
+    EXPECT_FALSE(_manager->IsOpen(Popup::Settings));
 }
 
 }  // namespace
