@@ -139,6 +139,7 @@ class BeastWebSocket final : public WebSocket, public std::enable_shared_from_th
                     return;
                 if (ec)
                     return self->Fail("connect: " + ec.message());
+                PrepareStream(beast::get_lowest_layer(self->_ws));
                 self->Handshake();
             });
     }

@@ -84,6 +84,7 @@ class BeastServer final : public WebSocketServer {
         }
         const tcp::endpoint endpoint(ip, port);
         _acceptor.open(endpoint.protocol(), ec);
+        KeepFromChildren(_acceptor);
         if (!ec)
             _acceptor.set_option(asio::socket_base::reuse_address(true), ec);
         if (!ec)
@@ -158,6 +159,7 @@ class BeastServer final : public WebSocketServer {
             if (ec == asio::error::operation_aborted || !_acceptor.is_open())
                 return;
             if (!ec) {
+                PrepareStream(socket);
                 const auto id = _nextId++;
                 auto session = std::make_shared<Session>(std::move(socket), *this, id, _maxFrame);
                 _sessions.emplace(id, session);
