@@ -92,7 +92,14 @@ SceneRenderer::~SceneRenderer() {
         SDL_DestroyTexture(_darkness);
 }
 
+// The viewport, not the output size: after a resize the renderer keeps the
+// old viewport until it has seen the window's size event, and the layout
+// must match what is drawn.
 Vec2 SceneRenderer::WindowSize() const {
+    SDL_Rect viewport{};
+    SDL_RenderGetViewport(&_renderer, &viewport);
+    if (viewport.w > 0 && viewport.h > 0)
+        return {static_cast<float>(viewport.w), static_cast<float>(viewport.h)};
     int w = 0;
     int h = 0;
     SDL_GetRendererOutputSize(&_renderer, &w, &h);

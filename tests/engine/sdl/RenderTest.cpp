@@ -164,12 +164,21 @@ TEST_F(RenderTest, UiGrowsWithTheWindowAndFullscreenFillsTheScreen) {
     EXPECT_NEAR(width(), 141.42f, 0.01f);
 
     F().Key(SDLK_F11);
-    F().Frame();
+    // The display answers the switch in its own time (a second at most; a
+    // GL drawable may lag its window a few frames).
+    const auto settled = [&] {
+        return F().GetWindow().Renderer().View().window == Vec2{1280, 800} &&
+               Near(F().At(640, 400), kRed);
+    };
+    for (int i = 0; i < 100 && !settled(); ++i) {
+        F().Frame();
+        SDL_Delay(10);
+    }
     F().Frame("fullscreen");
     EXPECT_TRUE(F().GetWindow().Fullscreen());
-    EXPECT_EQ(F().GetWindow().Size().x, 1280);  // the test display's screen
-    EXPECT_EQ(F().GetWindow().Size().y, 800);
+    EXPECT_EQ(F().GetWindow().Size(), (Vec2{1280, 800}));  // the test display's screen
     EXPECT_TRUE(Near(F().At(640, 400), kRed));
+    EXPECT_FALSE(Near(F().At(640, 300), kRed));  // 100 units = 111 pixels high
 }
 
 TEST_F(RenderTest, TextShowsWithRichTextColours) {

@@ -112,7 +112,9 @@ std::unique_ptr<WindowFixture> WindowFixture::Make(std::string& why,
     WindowOptions options;
     options.width = kWidth;
     options.height = kHeight;
-    options.renderDriver = "software";
+    // Software rendering unless asked otherwise: the same pixels everywhere.
+    const char* driver = std::getenv("VEXOR_TEST_RENDER_DRIVER");
+    options.renderDriver = driver ? driver : "software";
     options.title = "Vexor test";
     options.images = images;
     auto window = Window::Open(options);
