@@ -46,13 +46,13 @@ TEST(EndToEnd, BotsPlayWholeMatchesOnTheEmbeddedServer) {
     server::bots::BotRunOptions privateRooms;
     privateRooms.routerPort = server.RouterPort();
     privateRooms.rooms = 2;
-    privateRooms.perRoom = 5;
+    privateRooms.perRoom = 4;  // two kills or one ejection end it
     privateRooms.seed = 11;
     privateRooms.timeoutSeconds = 120;
     privateRooms.patienceSeconds = 1;
     auto publicRoom = privateRooms;
     publicRoom.rooms = 1;
-    publicRoom.perRoom = 4;  // MinPlayers: the countdown starts it
+    publicRoom.perRoom = 4;  // MinPlayers: the server's countdown starts it
     publicRoom.publicRooms = true;
     publicRoom.seed = 12;
 
@@ -79,14 +79,14 @@ TEST(EndToEnd, BotsPlayWholeMatchesOnTheEmbeddedServer) {
     // Let the router thread publish its last counters.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     const auto stats = server.Stats();
-    EXPECT_EQ(stats.router.joins, 14u);
-    EXPECT_EQ(stats.router.usersCreated, 14u);
+    EXPECT_EQ(stats.router.joins, 12u);
+    EXPECT_EQ(stats.router.usersCreated, 12u);
     EXPECT_EQ(stats.router.badFrames, 0u);
     EXPECT_EQ(stats.matchmaker.privateRoomsCreated, 2u);
     EXPECT_EQ(stats.matchmaker.publicRoomsCreated, 1u);
-    EXPECT_EQ(stats.matchmaker.assignments, 14u);
+    EXPECT_EQ(stats.matchmaker.assignments, 12u);
     ASSERT_EQ(stats.gameServers.size(), 1u);
-    EXPECT_EQ(stats.gameServers[0].joins, 14u);
+    EXPECT_EQ(stats.gameServers[0].joins, 12u);
     EXPECT_EQ(stats.gameServers[0].clientsDropped, 0u) << "bots play by the rules";
     server.Stop();
     EXPECT_TRUE(std::filesystem::exists(state / "users.json"));
