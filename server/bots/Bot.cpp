@@ -263,6 +263,7 @@ void Bot::OnJoinAck(std::span<const uint8_t> payload) {
     _number = ack->PlayerIndex();
     _host = ack->IsHost();
     if (const auto* s = ack->GameSettings()) {
+        _minPlayers = s->MinPlayers();
         _speed = s->MovementSpeed();
         _killDistance = s->KillDistance();
         _vision = s->CrewVisionRadius();

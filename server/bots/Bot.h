@@ -60,6 +60,10 @@ class Bot {
     bool IsHost() const { return _host; }
     bool IsVexor() const { return _vexor; }
     const Outcome& Result() const { return _outcome; }
+    // The room's MinPlayers once joined, else 0.
+    int MinPlayers() const { return _minPlayers; }
+    // Gives up with `why` (a run that can no longer end).
+    void Abandon(std::string why) { Fail(std::move(why)); }
     const BotStats& Stats() const { return _stats; }
 
   private:
@@ -122,6 +126,7 @@ class Bot {
     uint8_t _number = 0;
     bool _host = false;
     int _startAt = 0;
+    int _minPlayers = 0;
     double _startSentAt = -1;
     float _speed = 5;
     float _killDistance = 1;

@@ -120,6 +120,13 @@ class RoomGroup {
   private:
     void Coordinate(RoomPlan& plan) {
         auto& host = *plan.bots.front();
+        // A room below the server's minimum never starts: say so at once.
+        if (const int min = host.MinPlayers(); min > static_cast<int>(plan.bots.size())) {
+            for (auto& bot : plan.bots)
+                bot->Abandon("the server's rooms need at least " + std::to_string(min) +
+                             " players");
+            return;
+        }
         if (_options.publicRooms) {
             for (auto& bot : plan.bots) {
                 if (bot->ReadyToAsk())

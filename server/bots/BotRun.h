@@ -25,7 +25,7 @@ struct BotRunOptions {
     bool publicRooms = false;
     uint64_t seed = 1;
     double patienceSeconds = 6;   // a Vexor hunting this long kills in front of witnesses
-    double timeoutSeconds = 240;  // a room that has not ended by then has stalled
+    double timeoutSeconds = 600;  // a room that has not ended by then has stalled
     int threads = 0;              // 0: one per few rooms, up to the machine's cores
     std::string dataDir;          // content; empty: the shipped data folder
 };

@@ -130,6 +130,16 @@ TEST(BotFailures, RefusalsAndDeadRoutersFailTheRoom) {
     }
     EXPECT_EQ(lost.GetPhase(), Bot::Phase::Failed);
     EXPECT_EQ(lost.Failure(), "find room refused with code 2");
+
+    BotRunOptions tooFew;
+    tooFew.routerPort = server.value()->RouterPort();
+    tooFew.perRoom = 3;
+    const auto small = RunBots(s.knowledge, tooFew);
+    ASSERT_EQ(small.rooms.size(), 1u);
+    EXPECT_FALSE(small.AllEnded());
+    EXPECT_NE(small.rooms[0].failure.find("at least 4 players"), std::string::npos)
+        << small.rooms[0].failure;
+
     const uint16_t closedPort = server.value()->RouterPort();
     server.value()->Stop();
 
