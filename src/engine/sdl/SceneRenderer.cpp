@@ -305,69 +305,84 @@ void SceneRenderer::DrawImage(const UiElement& element, const InteractionState& 
 
 void SceneRenderer::DrawWidgets(const UiElement& element, const InteractionState& interaction) {
     const Node& node = *element.node;
+    if (const auto* toggle = node.GetComponent<Toggle>(); toggle && toggle->Enabled())
+        DrawToggle(*toggle, element.rect);
+    if (const auto* slider = node.GetComponent<Slider>(); slider && slider->Enabled())
+        DrawSlider(*slider, element.rect);
+    if (const auto* stick = node.GetComponent<VirtualJoystick>(); stick && stick->Enabled())
+        DrawJoystick(*stick, element);
+    if (const auto* field = node.GetComponent<InputField>(); field && field->Enabled())
+        DrawInputField(*field, element, interaction);
+}
+
+// A check box at the toggle's left edge, filled while it is on.
+void SceneRenderer::DrawToggle(const Toggle& toggle, const ScreenRect& r) {
+    const float box = std::min(r.h * 0.6f, r.w);
+    const ScreenRect frame{r.x + r.h * 0.2f, r.y + (r.h - box) / 2, box, box};
+    SDL_Texture* rounded = _sprites.Get("rounded").base;
+    DrawTexture(rounded, frame, kWidgetFace);
+    if (toggle.IsOn()) {
+        const float inset = box * 0.22f;
+        DrawTexture(rounded, {frame.x + inset, frame.y + inset, box - 2 * inset, box - 2 * inset},
+                    kWidgetInk);
+    }
+}
+
+// A track filled up to the value and a round knob on it.
+void SceneRenderer::DrawSlider(const Slider& slider, const ScreenRect& r) {
+    const float knob = r.h * 0.8f;
+    const float left = r.x + knob / 2;
+    const float span = std::max(0.0f, r.w - knob);
+    const float at = left + span * slider.NormalizedValue();
+    const float trackH = r.h * 0.25f;
+    FillRect({left, r.y + (r.h - trackH) / 2, span, trackH}, kTrack);
+    FillRect({left, r.y + (r.h - trackH) / 2, at - left, trackH}, kWidgetFace);
+    DrawTexture(_sprites.Get("circle").base, {at - knob / 2, r.y + (r.h - knob) / 2, knob, knob},
+                slider.interactable ? kWidgetFace : Shaded(kWidgetFace, kDisabledShade));
+}
+
+// The base ring and the handle where the axes put it.
+void SceneRenderer::DrawJoystick(const VirtualJoystick& stick, const UiElement& element) {
     const ScreenRect& r = element.rect;
-    if (const auto* toggle = node.GetComponent<Toggle>(); toggle && toggle->Enabled()) {
-        const float box = std::min(r.h * 0.6f, r.w);
-        const ScreenRect frame{r.x + r.h * 0.2f, r.y + (r.h - box) / 2, box, box};
-        DrawTexture(_sprites.Get("rounded").base, frame, kWidgetFace);
-        if (toggle->IsOn()) {
-            const float inset = box * 0.22f;
-            DrawTexture(_sprites.Get("rounded").base,
-                        {frame.x + inset, frame.y + inset, box - 2 * inset, box - 2 * inset},
-                        kWidgetInk);
-        }
+    DrawTexture(_sprites.Get("ring").base, r, {1, 1, 1, 0.5f});
+    const float knob = std::min(r.w, r.h) * 0.42f;
+    const Vec2 c = r.Center();
+    const float travel = stick.radius * element.unit;
+    const Vec2 at{c.x + stick.Horizontal() * travel, c.y - stick.Vertical() * travel};
+    DrawTexture(_sprites.Get("circle").base, {at.x - knob / 2, at.y - knob / 2, knob, knob},
+                {1, 1, 1, 0.8f});
+}
+
+// The entry (or its placeholder) in the style of a Text on the same node,
+// its end kept in view, and the caret while focused.
+void SceneRenderer::DrawInputField(const InputField& field, const UiElement& element,
+                                   const InteractionState& interaction) {
+    const ScreenRect& r = element.rect;
+    const auto* style = element.node->GetComponent<engine::Text>();
+    const float pixels = style ? style->fontSize * element.unit : r.h * 0.5f;
+    const Color ink = style ? style->color : kWidgetInk;
+    const bool empty = field.Text().empty();
+    const ScreenRect inner{r.x + r.h * 0.2f, r.y, r.w - r.h * 0.4f, r.h};
+    const ScreenRect visible = element.clip.Intersect(inner);
+    const SDL_Rect clip{static_cast<int>(visible.x), static_cast<int>(visible.y),
+                        static_cast<int>(visible.w), static_cast<int>(visible.h)};
+    SDL_RenderSetClipRect(&_renderer, &clip);
+    const std::string_view shown = empty ? field.placeholder : field.Text();
+    const TextRenderer::Label* label = _text.Render(
+        shown, false, empty ? kPlaceholder : ink, static_cast<int>(pixels), 0, TextAlignment::Left);
+    float end = inner.x;
+    if (label) {
+        const float w = static_cast<float>(label->w);
+        const float h = static_cast<float>(label->h);
+        const ScreenRect at{std::min(inner.x, inner.x + inner.w - w), inner.y + (inner.h - h) / 2,
+                            w, h};
+        DrawTexture(label->texture, at, {1, 1, 1, empty ? 0.7f : ink.a});
+        if (!empty)
+            end = at.x + at.w;
     }
-    if (const auto* slider = node.GetComponent<Slider>(); slider && slider->Enabled()) {
-        const float knob = r.h * 0.8f;
-        const float left = r.x + knob / 2;
-        const float span = std::max(0.0f, r.w - knob);
-        const float at = left + span * slider->NormalizedValue();
-        const float trackH = r.h * 0.25f;
-        FillRect({left, r.y + (r.h - trackH) / 2, span, trackH}, kTrack);
-        FillRect({left, r.y + (r.h - trackH) / 2, at - left, trackH}, kWidgetFace);
-        DrawTexture(_sprites.Get("circle").base,
-                    {at - knob / 2, r.y + (r.h - knob) / 2, knob, knob},
-                    Disabled(node) ? Shaded(kWidgetFace, kDisabledShade) : kWidgetFace);
-    }
-    if (const auto* stick = node.GetComponent<VirtualJoystick>(); stick && stick->Enabled()) {
-        DrawTexture(_sprites.Get("ring").base, r, {1, 1, 1, 0.5f});
-        const float knob = std::min(r.w, r.h) * 0.42f;
-        const Vec2 c = r.Center();
-        const float travel = stick->radius * element.unit;
-        const Vec2 at{c.x + stick->Horizontal() * travel, c.y - stick->Vertical() * travel};
-        DrawTexture(_sprites.Get("circle").base, {at.x - knob / 2, at.y - knob / 2, knob, knob},
-                    {1, 1, 1, 0.8f});
-    }
-    if (const auto* field = node.GetComponent<InputField>(); field && field->Enabled()) {
-        const auto* style = node.GetComponent<engine::Text>();
-        const float pixels = style ? style->fontSize * element.unit : r.h * 0.5f;
-        const Color ink = style ? style->color : kWidgetInk;
-        const bool empty = field->Text().empty();
-        const ScreenRect inner{r.x + r.h * 0.2f, r.y, r.w - r.h * 0.4f, r.h};
-        const ScreenRect visible = element.clip.Intersect(inner);
-        const SDL_Rect clip{static_cast<int>(visible.x), static_cast<int>(visible.y),
-                            static_cast<int>(visible.w), static_cast<int>(visible.h)};
-        SDL_RenderSetClipRect(&_renderer, &clip);
-        const std::string_view shown =
-            empty ? std::string_view(field->placeholder) : std::string_view(field->Text());
-        const TextRenderer::Label* label =
-            _text.Render(shown, false, empty ? kPlaceholder : ink, static_cast<int>(pixels), 0,
-                         TextAlignment::Left);
-        float end = inner.x;
-        if (label) {
-            // The end of a long entry stays in view, where the caret is.
-            const float x = std::min(inner.x, inner.x + inner.w - static_cast<float>(label->w));
-            const ScreenRect at{x, inner.y + (inner.h - static_cast<float>(label->h)) / 2,
-                                static_cast<float>(label->w), static_cast<float>(label->h)};
-            DrawTexture(label->texture, at, {1, 1, 1, empty ? 0.7f : ink.a});
-            if (!empty)
-                end = at.x + at.w;
-        }
-        if (interaction.focused == field && interaction.caretVisible)
-            FillRect(
-                {end + 1, inner.y + inner.h * 0.2f, std::max(2.0f, pixels / 12), inner.h * 0.6f},
-                ink);
-    }
+    if (interaction.focused == &field && interaction.caretVisible)
+        FillRect({end + 1, inner.y + inner.h * 0.2f, std::max(2.0f, pixels / 12), inner.h * 0.6f},
+                 ink);
 }
 
 void SceneRenderer::DrawText(const UiElement& element) {

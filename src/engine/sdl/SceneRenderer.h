@@ -19,6 +19,9 @@ class Camera;
 class Engine;
 class InputField;
 class Node;
+class Slider;
+class Toggle;
+class VirtualJoystick;
 }  // namespace vexor::engine
 
 namespace vexor::engine::sdl {
@@ -88,6 +91,11 @@ class SceneRenderer {
     void DrawImage(const UiElement& element, const InteractionState& interaction);
     void DrawText(const UiElement& element);
     void DrawWidgets(const UiElement& element, const InteractionState& interaction);
+    void DrawToggle(const Toggle& toggle, const ScreenRect& rect);
+    void DrawSlider(const Slider& slider, const ScreenRect& rect);
+    void DrawJoystick(const VirtualJoystick& stick, const UiElement& element);
+    void DrawInputField(const InputField& field, const UiElement& element,
+                        const InteractionState& interaction);
     void DrawTexture(SDL_Texture* texture, const ScreenRect& rect, Color color, float fill = 1,
                      double angle = 0, bool flipX = false, bool flipY = false);
     void FillRect(const ScreenRect& rect, Color color);

@@ -186,12 +186,12 @@ std::size_t TextRenderer::FaceFor(std::uint32_t codePoint, int pixelSize) {
     return 0;
 }
 
-std::vector<std::vector<TextRenderer::Piece>> TextRenderer::Lay(std::string_view text, bool rich,
-                                                                Color color, int pixelSize,
-                                                                int wrapWidth) {
+// Pieces: stretches of one colour, one face and one kind (word or space),
+// measured.
+std::vector<TextRenderer::Piece> TextRenderer::Split(std::string_view text, bool rich, Color color,
+                                                     int pixelSize) {
     std::vector<TextRun> runs =
         rich ? RichText::Parse(text) : std::vector<TextRun>{{std::string(text), std::nullopt}};
-    // Pieces: stretches of one colour, one face and one kind (word or space).
     std::vector<Piece> pieces;
     for (const TextRun& run : runs) {
         const SDL_Color runColor = ToSdl(run.color.value_or(color));
@@ -224,7 +224,12 @@ std::vector<std::vector<TextRenderer::Piece>> TextRenderer::Lay(std::string_view
         if (font)
             TTF_SizeUTF8(font, piece.text.c_str(), &piece.width, nullptr);
     }
-    // Lines: words move to the next line when they would pass the width.
+    return pieces;
+}
+
+// Lines: words move to the next line when they would pass the width.
+std::vector<std::vector<TextRenderer::Piece>> TextRenderer::Wrap(std::vector<Piece> pieces,
+                                                                 int wrapWidth) {
     std::vector<std::vector<Piece>> lines(1);
     int lineWidth = 0;
     std::vector<Piece> pendingSpaces;
@@ -331,7 +336,8 @@ const TextRenderer::Label* TextRenderer::Render(std::string_view text, bool rich
            ',' + std::to_string(static_cast<int>(alignment));
     auto it = _labels.find(key);
     if (it == _labels.end()) {
-        Label label = Draw(Lay(text, rich, color, pixelSize, wrapWidth), pixelSize, alignment);
+        Label label =
+            Draw(Wrap(Split(text, rich, color, pixelSize), wrapWidth), pixelSize, alignment);
         it = _labels.emplace(std::move(key), CachedLabel{label, _frame}).first;
     }
     it->second.lastUsed = _frame;

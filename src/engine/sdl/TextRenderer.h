@@ -65,8 +65,8 @@ class TextRenderer {
 
     TTF_Font* Font(std::size_t face, int pixelSize);
     std::size_t FaceFor(std::uint32_t codePoint, int pixelSize);
-    std::vector<std::vector<Piece>> Lay(std::string_view text, bool rich, Color color,
-                                        int pixelSize, int wrapWidth);
+    std::vector<Piece> Split(std::string_view text, bool rich, Color color, int pixelSize);
+    static std::vector<std::vector<Piece>> Wrap(std::vector<Piece> pieces, int wrapWidth);
     Label Draw(const std::vector<std::vector<Piece>>& lines, int pixelSize,
                TextAlignment alignment);
 

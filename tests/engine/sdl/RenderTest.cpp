@@ -202,6 +202,27 @@ TEST_F(RenderTest, TextShowsWithRichTextColours) {
     EXPECT_GT(F().CountNear(70, 255, 500, 50, kWhite, 60), 100);
 }
 
+TEST_F(RenderTest, LabelsWrapAtWordsAndLineBreaks) {
+    TextRenderer& text = F().GetWindow().Renderer().Text();
+    if (!text.Ready())
+        GTEST_SKIP() << "no font installed";
+    const auto lines = [&](std::string_view label, int wrap) {
+        const TextRenderer::Label* one =
+            text.Render("X", false, {1, 1, 1, 1}, 20, 0, TextAlignment::Left);
+        const TextRenderer::Label* laid =
+            text.Render(label, true, {1, 1, 1, 1}, 20, wrap, TextAlignment::Left);
+        return laid && one ? laid->h / one->h : 0;
+    };
+    EXPECT_EQ(lines("Red has been ejected", 0), 1);
+    EXPECT_GE(lines("Red has been ejected", 80), 2);
+    EXPECT_EQ(lines("first\nsecond", 0), 2);
+    // A word wider than the line stays whole on a line of its own.
+    EXPECT_EQ(lines("a Supercalifragilistic b", 40), 3);
+    // Colour tags take no room and do not break words.
+    EXPECT_EQ(lines("<color=#FF0000>Red</color>dish", 0), 1);
+    EXPECT_EQ(text.Render("", true, {1, 1, 1, 1}, 20, 0, TextAlignment::Left), nullptr);
+}
+
 TEST_F(RenderTest, ScrollViewMasksItsContent) {
     Node& canvas = Canvas("Canvas", 0);
     Node& view = Box(canvas, "View", {0, 0}, {400, 200});
