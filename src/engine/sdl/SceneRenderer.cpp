@@ -198,6 +198,11 @@ void SceneRenderer::DrawVision(Engine& engine) {
     }
     if (lights.empty())
         return;
+    // Each light overwrites the darkness under its polygon: the widest goes
+    // last, so the lights of one avatar (one place, several radii) add up to
+    // the widest of them.
+    std::stable_sort(lights.begin(), lights.end(),
+                     [](const Light2D* a, const Light2D* b) { return a->radius < b->radius; });
     const Vec2 window = _view.window;
     if (!_darkness || _darknessSize != window) {
         if (_darkness)

@@ -294,7 +294,12 @@ TEST_F(RenderTest, TheWorldIsDarkOutsideTheLightAndBehindWalls) {
     F().Frame("vision_no_shadow");
     EXPECT_GT(brightness({2.2f, 0}), 150);
 
-    player->SetLocalPosition({-4, 0, 0});  // the light follows its node
+    // A second, smaller light on the same node does not dim the first.
+    player->CreateChild("Narrow")->AddComponent<Light2D>()->radius = 1;
+    F().Frame();
+    EXPECT_GT(brightness({0, -0.95f}), 200);  // where the narrow one fades out
+
+    player->SetLocalPosition({-4, 0, 0});  // the lights follow their node
     F().Frame();
     EXPECT_GT(brightness({-4, 0.5f}), 200);
     EXPECT_LT(brightness({0.5f, 0}), 60);
