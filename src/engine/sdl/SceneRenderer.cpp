@@ -108,6 +108,8 @@ Vec2 SceneRenderer::WindowSize() const {
 
 void SceneRenderer::Render(Engine& engine, const InteractionState& interaction) {
     const Vec2 window = WindowSize();
+    if (window.x < 1 || window.y < 1)
+        return;  // minimized: nothing to draw into
     const Camera* camera = FindCamera(engine);
     const Color background = camera ? camera->backgroundColor : kDefaultBackground;
     SDL_SetRenderDrawBlendMode(&_renderer, SDL_BLENDMODE_NONE);
