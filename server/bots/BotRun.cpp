@@ -82,7 +82,7 @@ class RoomGroup {
         }
     }
 
-    void Run(const std::function<void(RoomReport)>& done) {
+    void Run(const std::function<void(RoomReport)>& done, std::stop_token stop) {
         for (auto& plan : _plans) {
             plan.startedAt = UnixNow();
             for (auto& bot : plan.bots)
@@ -102,10 +102,12 @@ class RoomGroup {
                 const bool finished = std::all_of(plan.bots.begin(), plan.bots.end(),
                                                   [](auto& b) { return b->Done(); });
                 const bool stalled = now - plan.startedAt > _options.timeoutSeconds;
-                if (finished || stalled) {
+                if (finished || stalled || stop.stop_requested()) {
                     plan.reported = true;
                     --open;
-                    done(Report(plan, finished ? "" : "stalled: no game end in time"));
+                    done(Report(plan, finished  ? ""
+                                      : stalled ? "stalled: no game end in time"
+                                                : "stopped"));
                     plan.bots.clear();  // sockets closed, memory back
                 }
             }
@@ -120,11 +122,19 @@ class RoomGroup {
   private:
     void Coordinate(RoomPlan& plan) {
         auto& host = *plan.bots.front();
-        // A room below the server's minimum never starts: say so at once.
-        if (const int min = host.MinPlayers(); min > static_cast<int>(plan.bots.size())) {
+        // A room of bots below the server's minimum never starts: say so at once.
+        if (const int min = host.MinPlayers();
+            _options.joinCode.empty() && min > static_cast<int>(plan.bots.size())) {
             for (auto& bot : plan.bots)
                 bot->Abandon("the server's rooms need at least " + std::to_string(min) +
                              " players");
+            return;
+        }
+        if (!_options.joinCode.empty()) {
+            for (auto& bot : plan.bots) {
+                if (bot->ReadyToAsk())
+                    bot->AskRoom(_options.joinCode);
+            }
             return;
         }
         if (_options.publicRooms) {
@@ -165,17 +175,20 @@ bool RunReport::AllEnded() const {
 }
 
 RunReport RunBots(const BotKnowledge& knowledge, const BotRunOptions& options,
-                  const std::function<void(const RoomReport&)>& onRoom) {
-    int threads = options.threads;
+                  const std::function<void(const RoomReport&)>& onRoom, std::stop_token stop) {
+    BotRunOptions o = options;
+    if (!o.joinCode.empty())
+        o.rooms = 1;
+    int threads = o.threads;
     if (threads <= 0) {
         const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-        threads = std::clamp((options.rooms + 9) / 10, 1, std::max(1, cores / 2));
+        threads = std::clamp((o.rooms + 9) / 10, 1, std::max(1, cores / 2));
     }
     // Public rooms are filled by the matchmaker, which knows nothing of our
     // groups: one group keeps every bot of a room on one thread.
-    if (options.publicRooms)
+    if (o.publicRooms)
         threads = 1;
-    threads = std::min(threads, options.rooms);
+    threads = std::min(threads, o.rooms);
 
     RunReport run;
     std::mutex mutex;
@@ -183,9 +196,9 @@ RunReport RunBots(const BotKnowledge& knowledge, const BotRunOptions& options,
     std::vector<std::unique_ptr<RoomGroup>> groups;
     for (int t = 0; t < threads; ++t) {
         std::vector<int> rooms;
-        for (int r = t; r < options.rooms; r += threads)
+        for (int r = t; r < o.rooms; r += threads)
             rooms.push_back(r);
-        groups.push_back(std::make_unique<RoomGroup>(knowledge, options, std::move(rooms)));
+        groups.push_back(std::make_unique<RoomGroup>(knowledge, o, std::move(rooms)));
     }
     auto done = [&](RoomReport report) {
         std::lock_guard lock(mutex);
@@ -197,7 +210,7 @@ RunReport RunBots(const BotKnowledge& knowledge, const BotRunOptions& options,
     {
         std::vector<std::jthread> workers;
         for (auto& g : groups)
-            workers.emplace_back([&g, &done] { g->Run(done); });
+            workers.emplace_back([&g, &done, stop] { g->Run(done, stop); });
     }
     run.seconds = UnixNow() - started;
     return run;
@@ -300,6 +313,8 @@ engine::Result<BotRunOptions> ParseBotArgs(std::span<const std::string_view> arg
             o.patienceSeconds = seconds;
         } else if (arg == "--threads") {
             ok = ParseNumber(value, o.threads) && o.threads >= 1 && o.threads <= 64;
+        } else if (arg == "--join") {
+            o.joinCode = std::string(value);
         } else if (arg == "--data-dir") {
             o.dataDir = std::string(value);
         } else {
@@ -314,8 +329,9 @@ engine::Result<BotRunOptions> ParseBotArgs(std::span<const std::string_view> arg
 std::string BotUsage() {
     return "usage: vexor-bots --router HOST:PORT [--rooms R] [--per-room N] [--seed S]\n"
            "                  [--vexors 1|2] [--public] [--timeout SECONDS] [--threads T]\n"
-           "                  [--patience SECONDS]\n"
+           "                  [--patience SECONDS] [--join CODE]\n"
            "                  [--data-dir DIR]\n"
+           "--join puts the bots into an existing room, one a player made.\n"
            "Prints one line per finished room and a summary; exits 0 once every room\n"
            "has ended, 1 if any failed or stalled.\n";
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,9 @@ struct BotRunOptions {
     // every room gets exactly `perRoom` bots; public ones go through the
     // matchmaker's queue.
     bool publicRooms = false;
+    // Join this existing room (one a player made) instead: one room, whose
+    // host is not a bot.
+    std::string joinCode;
     uint64_t seed = 1;
     double patienceSeconds = 6;   // a Vexor hunting this long kills in front of witnesses
     double timeoutSeconds = 600;  // a room that has not ended by then has stalled
@@ -50,10 +54,12 @@ struct RunReport {
 };
 
 // Plays `rooms` x `perRoom` bots against the router in real time until every
-// room ended or stalled. `onRoom` hears each room as it finishes (from the
-// run's threads, one call at a time).
+// room ended or stalled, or `stop` is requested (the rooms still open then
+// are reported as stopped). `onRoom` hears each room as it finishes (from
+// the run's threads, one call at a time).
 RunReport RunBots(const BotKnowledge& knowledge, const BotRunOptions& options,
-                  const std::function<void(const RoomReport&)>& onRoom = {});
+                  const std::function<void(const RoomReport&)>& onRoom = {},
+                  std::stop_token stop = {});
 
 std::string RoomLine(const RoomReport& room);
 std::string SummaryLine(const RunReport& run);

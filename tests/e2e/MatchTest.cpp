@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <regex>
@@ -12,6 +13,7 @@
 
 #include "content/StationContent.h"
 #include "server/app/EmbeddedServer.h"
+#include "server/bots/Bot.h"
 #include "server/bots/BotRun.h"
 
 namespace vexor::e2e {
@@ -90,6 +92,56 @@ TEST(EndToEnd, BotsPlayWholeMatchesOnTheEmbeddedServer) {
     EXPECT_EQ(stats.gameServers[0].clientsDropped, 0u) << "bots play by the rules";
     server.Stop();
     EXPECT_TRUE(std::filesystem::exists(state / "users.json"));
+    std::filesystem::remove_all(state);
+}
+
+// Bots fill a private room a player made (what `vexor play` does): the
+// player hosts and starts it, the bots join by its code and play it out.
+TEST(EndToEnd, BotsJoinARoomAPlayerMade) {
+    const auto state = FreshDir("join");
+    auto started =
+        server::app::EmbeddedServer::Start(server::app::ServerConfig::Embedded(state, "fast"));
+    ASSERT_TRUE(started) << started.error();
+    const auto knowledge = Knowledge();
+
+    engine::NetworkLoop loop;
+    server::bots::Bot player(knowledge, loop, started.value()->RouterUrl(), "Player", 3);
+    player.StartWhenLobbyHas(4);
+    player.Start();
+    for (int i = 0; i < 400 && player.RoomId().empty(); ++i) {
+        loop.RunFor(0.005);
+        if (player.ReadyToAsk())
+            player.AskNewGame(true, 1);
+        player.Step(server::game::GameServer::UnixNow());
+    }
+    ASSERT_FALSE(player.RoomId().empty());
+
+    server::bots::BotRunOptions options;
+    options.routerPort = started.value()->RouterPort();
+    options.joinCode = player.RoomId();
+    options.perRoom = 3;
+    options.patienceSeconds = 1;
+    options.timeoutSeconds = 120;
+    server::bots::RunReport run;
+    std::atomic<bool> botsDone = false;
+    std::thread bots([&] {
+        run = server::bots::RunBots(knowledge, options);
+        botsDone = true;
+    });
+    const double deadline = server::game::GameServer::UnixNow() + 120;
+    while (!player.Done() && !botsDone && server::game::GameServer::UnixNow() < deadline) {
+        loop.RunFor(0.005);
+        player.Step(server::game::GameServer::UnixNow());
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    bots.join();
+    EXPECT_TRUE(player.IsHost());
+    EXPECT_EQ(player.GetPhase(), server::bots::Bot::Phase::Ended) << player.Failure();
+    ASSERT_EQ(run.rooms.size(), 1u);
+    EXPECT_EQ(run.rooms[0].roomId, player.RoomId());
+    EXPECT_TRUE(run.AllEnded()) << server::bots::RoomLine(run.rooms[0]);
+    EXPECT_EQ(run.rooms[0].reason, player.Result().reason);
+    started.value()->Stop();
     std::filesystem::remove_all(state);
 }
 

@@ -140,6 +140,12 @@ TEST(BotFailures, RefusalsAndDeadRoutersFailTheRoom) {
     EXPECT_NE(small.rooms[0].failure.find("at least 4 players"), std::string::npos)
         << small.rooms[0].failure;
 
+    std::stop_source stop;
+    stop.request_stop();
+    const auto stopped = RunBots(s.knowledge, tooFew, {}, stop.get_token());
+    ASSERT_EQ(stopped.rooms.size(), 1u);
+    EXPECT_EQ(stopped.rooms[0].failure, "stopped");
+
     const uint16_t closedPort = server.value()->RouterPort();
     server.value()->Stop();
 
