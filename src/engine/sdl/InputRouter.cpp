@@ -298,7 +298,7 @@ void InputRouter::PointerUp(std::int64_t id, Vec2 at, const UiLayout& layout) {
     else if (auto* toggle = pressed->GetComponent<Toggle>())
         toggle->Click();
     else if (auto* field = pressed->GetComponent<InputField>())
-        Focus(*field);
+        Focus(*field, layout);
 }
 
 void InputRouter::Wheel(Vec2 at, Vec2 notches, const UiLayout& layout) {
@@ -345,11 +345,17 @@ bool InputRouter::Steering() const {
                        [](const auto& entry) { return bool(entry.second.steering); });
 }
 
-void InputRouter::Focus(InputField& field) {
+void InputRouter::Focus(InputField& field, const UiLayout& layout) {
     if (!field.interactable || _focused.Get() == &field)
         return;
     Unfocus();
     _focused = &field;
+    // An input method shows its candidates by the field.
+    if (const UiElement* element = layout.Find(field.GetNode())) {
+        SDL_Rect area{static_cast<int>(element->rect.x), static_cast<int>(element->rect.y),
+                      static_cast<int>(element->rect.w), static_cast<int>(element->rect.h)};
+        SDL_SetTextInputRect(&area);
+    }
     SDL_StartTextInput();
 }
 

@@ -89,7 +89,7 @@ class InputRouter {
     void PointerUp(std::int64_t id, Vec2 at, const UiLayout& layout);
     void Wheel(Vec2 at, Vec2 notches, const UiLayout& layout);
     void Key(const SDL_Event& event, Engine& engine, const UiLayout& layout);
-    void Focus(InputField& field);
+    void Focus(InputField& field, const UiLayout& layout);
     static void Steer(Pointer& pointer, Vec2 at, const UiLayout& layout);
     static void Slide(Pointer& pointer, Vec2 at, const UiLayout& layout);
     bool Steering() const;

@@ -67,15 +67,24 @@ TEST_F(InputTest, ClickFiresAButtonReleasedOverItOnly) {
     F().Click(320 - 120, 180);  // the button's visible left half
     Settle();
     EXPECT_EQ(clicks, 1);
+    // A picture that is no raycast target lets presses through.
+    Node* label = front.CreateChild("Label");
+    label->Rect().anchoredPosition = {-250, 0};
+    label->Rect().sizeDelta = {100, 100};
+    label->AddComponent<Image>()->raycastTarget = false;
+    Settle();
+    F().Click(320 - 125, 180);
+    Settle();
+    EXPECT_EQ(clicks, 2);
     F().Click(320 - 70, 180);  // on the cover
     F().PointerDown(320 - 120, 180);
     F().PointerUp(320 + 100, 180);  // released elsewhere
     Settle();
-    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(clicks, 2);
     button->interactable = false;
     F().Click(320 - 120, 180);
     Settle();
-    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(clicks, 2);
 }
 
 TEST_F(InputTest, TogglesFlipAndSlidersFollowThePointer) {
