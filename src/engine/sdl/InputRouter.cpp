@@ -118,15 +118,23 @@ const UiElement* HitTest(const UiLayout& layout, Vec2 at) {
 }
 
 InputRouter::Shortcuts InputRouter::DefaultShortcuts() {
-    return {{SDLK_q, {"KillButton"}},
-            {SDLK_e, {"UseButton"}},
-            {SDLK_SPACE, {"UseButton"}},
-            {SDLK_r, {"ReportButton"}},
-            {SDLK_v, {"VentButton"}},
-            {SDLK_f, {"SabotageButton"}},
-            {SDLK_m, {"MapButton"}},
-            {SDLK_c, {"ChatButton"}},
-            {SDLK_ESCAPE, {"Back", "Close", "Later", "No"}}};
+    const Shortcuts::Names back{"Back", "Close", "Later", "No"};
+    return {{{SDLK_q, {"KillButton"}},
+             {SDLK_e, {"UseButton"}},
+             {SDLK_SPACE, {"UseButton"}},
+             {SDLK_r, {"ReportButton"}},
+             {SDLK_v, {"VentButton"}},
+             {SDLK_f, {"SabotageButton"}},
+             {SDLK_m, {"MapButton"}},
+             {SDLK_c, {"ChatButton"}},
+             {SDLK_ESCAPE, back}},
+            {{SDL_CONTROLLER_BUTTON_A, {"UseButton"}},
+             {SDL_CONTROLLER_BUTTON_X, {"KillButton"}},
+             {SDL_CONTROLLER_BUTTON_Y, {"ReportButton"}},
+             {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, {"VentButton"}},
+             {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, {"SabotageButton"}},
+             {SDL_CONTROLLER_BUTTON_BACK, {"MapButton"}},
+             {SDL_CONTROLLER_BUTTON_B, back}}};
 }
 
 InputRouter::InputRouter(Shortcuts shortcuts) : _shortcuts(std::move(shortcuts)) {}
@@ -214,6 +222,9 @@ void InputRouter::Handle(const SDL_Event& event, Engine& engine, const UiLayout&
                 if (_pad)
                     Log::Info("input", "gamepad ", SDL_GameControllerName(_pad));
             }
+            break;
+        case SDL_CONTROLLERBUTTONDOWN:
+            ClickShortcut(_shortcuts.buttons, event.cbutton.button, layout);
             break;
         case SDL_CONTROLLERDEVICEREMOVED:
             if (_pad && SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(_pad)) ==
@@ -385,12 +396,17 @@ void InputRouter::Key(const SDL_Event& event, Engine&, const UiLayout& layout) {
     }
     if (event.key.repeat || control)
         return;
-    auto shortcut = _shortcuts.find(key);
-    if (shortcut == _shortcuts.end())
+    ClickShortcut(_shortcuts.keys, key, layout);
+}
+
+void InputRouter::ClickShortcut(const std::map<int, Shortcuts::Names>& map, int input,
+                                const UiLayout& layout) {
+    auto shortcut = map.find(input);
+    if (shortcut == map.end())
         return;
     // Only a button on screen answers: the topmost one of those names.
+    const Shortcuts::Names& names = shortcut->second;
     const auto& elements = layout.Elements();
-    const std::vector<std::string>& names = shortcut->second;
     for (auto it = elements.rbegin(); it != elements.rend(); ++it) {
         if (std::find(names.begin(), names.end(), it->node->Name()) == names.end())
             continue;

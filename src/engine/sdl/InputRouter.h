@@ -35,14 +35,19 @@ namespace vexor::engine::sdl {
 // scroll views.
 //
 // Keys: WASD or the arrows, and a gamepad's left stick or d-pad, steer the
-// first enabled joystick while no finger holds it. Shortcut keys click the
-// topmost active, interactable button of given node names (the HUD's
-// actions; escape backs out of the popup in front).
+// first enabled joystick while no finger holds it. Shortcut keys and pad
+// buttons click the topmost active, interactable button of given node names
+// (the HUD's actions; escape or B backs out of the popup in front).
 class InputRouter {
   public:
-    // Key (SDL keycode) to the node names of the buttons it may click; the
-    // topmost such button on screen takes it.
-    using Shortcuts = std::map<int, std::vector<std::string>>;
+    // Keys (SDL keycodes) and gamepad buttons (SDL controller buttons) to
+    // the node names of the buttons they may click; the topmost such button
+    // on screen takes the press.
+    struct Shortcuts {
+        using Names = std::vector<std::string>;
+        std::map<int, Names> keys;
+        std::map<int, Names> buttons;
+    };
     static Shortcuts DefaultShortcuts();
 
     // Drags shorter than this (pixels) still count as clicks.
@@ -89,6 +94,8 @@ class InputRouter {
     void PointerUp(std::int64_t id, Vec2 at, const UiLayout& layout);
     void Wheel(Vec2 at, Vec2 notches, const UiLayout& layout);
     void Key(const SDL_Event& event, Engine& engine, const UiLayout& layout);
+    static void ClickShortcut(const std::map<int, Shortcuts::Names>& map, int input,
+                              const UiLayout& layout);
     void Focus(InputField& field, const UiLayout& layout);
     static void Steer(Pointer& pointer, Vec2 at, const UiLayout& layout);
     static void Slide(Pointer& pointer, Vec2 at, const UiLayout& layout);

@@ -254,8 +254,12 @@ TEST_F(InputTest, FingersAreSeparatePointers) {
     EXPECT_EQ(stick->Axes(), (Vec2{}));
 }
 
-TEST_F(InputTest, GamepadStickSteersTheJoystick) {
+TEST_F(InputTest, GamepadStickSteersTheJoystickAndButtonsPressActions) {
     auto* stick = Box("Joystick", {-400, -200}, {200, 200}).AddComponent<VirtualJoystick>();
+    int kills = 0;
+    Box("KillButton", {400, -200}, {150, 150}).AddComponent<Button>()->onClick.Add([&] {
+        ++kills;
+    });
     const int device = SDL_JoystickAttachVirtual(
         SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_MAX, 0);
     if (device < 0)
@@ -272,6 +276,12 @@ TEST_F(InputTest, GamepadStickSteersTheJoystick) {
     SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTY, 0);
     Settle();
     EXPECT_EQ(stick->Axes(), (Vec2{}));
+
+    SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_X, SDL_PRESSED);
+    Settle();
+    SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_X, SDL_RELEASED);
+    Settle();
+    EXPECT_EQ(kills, 1);
     SDL_JoystickDetachVirtual(device);
     Settle();
 }
