@@ -36,17 +36,6 @@ constexpr std::string_view kFpsKey = "FPS";
 // Long enough for the router to see the session's close frame.
 constexpr double kCloseGraceSeconds = 0.2;
 
-// SDL would otherwise fall back to an off-screen window nobody sees; an
-// explicit video driver (a test's virtual display) is taken as one.
-bool HasDisplay() {
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
-        const char* value = std::getenv(name);
-        if (value && *value)
-            return true;
-    }
-    return false;
-}
-
 // The synthesized clips: next to the build tree's binaries, or installed
 // under share/; none found plays silently.
 std::filesystem::path SoundsDirectory() {
@@ -64,6 +53,17 @@ std::filesystem::path SoundsDirectory() {
 
 }  // namespace
 
+// SDL would otherwise fall back to an off-screen window nobody sees; an
+// explicit video driver (a test's virtual display) is taken as one.
+bool HasDisplay() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
+        const char* value = std::getenv(name);
+        if (value && *value)
+            return true;
+    }
+    return false;
+}
+
 ClientApp::ClientApp(ClientOptions options, net::router::RouterConfig router)
     : _options(std::move(options)), _router(std::move(router)) {}
 
@@ -72,6 +72,8 @@ ClientApp::~ClientApp() {
     // the services they used go last.
     if (_app)
         _app->GetEngine().DestroyAllNodes();
+    // The match components the nodes called into go with them.
+    _flow.reset();
     _desktop.reset();
     _app.reset();
     engine::Analytics::SetSink(nullptr);
@@ -89,8 +91,9 @@ int ClientApp::Run() {
         OpenWindow();
     Boot();
     RunFrames();
+    const int exitCode = _flow ? _flow->ExitCode() : 0;
     Shutdown();
-    return 0;
+    return exitCode;
 }
 
 void ClientApp::InstallServices() {
@@ -142,7 +145,7 @@ void ClientApp::Boot() {
 
     auto* bus = core::EventManager::Make();
     bus->Listen<&ClientApp::OnGameLoaded>(core::EventNames::GameLoaded, this);
-    bus->Listen<&ClientApp::OnStartGameLoad>(core::EventNames::StartGameLoad, this);
+    bus->Listen<&ClientApp::OnRoomJoined>(core::EventNames::RoomJoinSucceeded, this);
     bus->Listen<&ClientApp::OnDeepLink>(core::EventNames::DeepLinkReceived, this);
     net::router::PlatformManager::Make();
     frontend::UserManager::Make();
@@ -150,6 +153,9 @@ void ClientApp::Boot() {
     audio::SoundManager::Make();
     hud::PopupManager::Make();
     core::UpdateManager::Make();
+    _flow = std::make_unique<MatchFlow>(*_app, _options.play);
+    if (auto loaded = _app->Scenes().Load(MatchFlow::kMainMenuScene); !loaded)
+        engine::Log::Error(kTag, loaded.error());
 
     _links->SetHandler([](const engine::DeepLink& link) {
         // The room code is the link's last path piece.
@@ -194,9 +200,9 @@ void ClientApp::OnGameLoaded() {
         engine::Log::Info(kTag, "main menu: player \"", user->CurrentUser.Name, "\"");
 }
 
-void ClientApp::OnStartGameLoad(const core::EventDataPtr& data) {
-    engine::Log::Info(kTag, "room ", core::EventCast<core::EventDataString>(data)->value,
-                      " found; the game scene would load now");
+void ClientApp::OnRoomJoined(const core::EventDataPtr&) {
+    if (_onRoomJoined)
+        _onRoomJoined();
 }
 
 void ClientApp::OnDeepLink(const core::EventDataPtr& data) {

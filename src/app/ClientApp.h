@@ -1,8 +1,10 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "app/CommandLine.h"
+#include "app/MatchFlow.h"
 #include "core/EventData.h"
 #include "engine/Application.h"
 #include "engine/Engine.h"
@@ -16,6 +18,9 @@ class Desktop;
 }  // namespace vexor::engine
 
 namespace vexor::app {
+
+// A screen to open a window on.
+bool HasDisplay();
 
 // One run of the client: opens the window (unless headless or there is no
 // display), installs the platform services, makes the
@@ -33,6 +38,9 @@ class ClientApp {
     // The process exit code.
     int Run();
 
+    // Called once the game server let the client into its room.
+    void SetOnRoomJoined(std::function<void()> callback) { _onRoomJoined = std::move(callback); }
+
     engine::Application& App() { return *_app; }
 
   private:
@@ -46,7 +54,7 @@ class ClientApp {
     void Shutdown();
 
     void OnGameLoaded();
-    void OnStartGameLoad(const core::EventDataPtr& data);
+    void OnRoomJoined(const core::EventDataPtr& data);
     void OnDeepLink(const core::EventDataPtr& data);
 
     ClientOptions _options;
@@ -55,6 +63,8 @@ class ClientApp {
     std::unique_ptr<engine::sdl::Desktop> _desktop;
     std::unique_ptr<engine::DeepLinkService> _links;
     engine::HookHandle _linkPoll;
+    std::unique_ptr<MatchFlow> _flow;
+    std::function<void()> _onRoomJoined;
 };
 
 }  // namespace vexor::app

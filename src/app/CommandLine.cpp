@@ -1,6 +1,8 @@
 #include "app/CommandLine.h"
 
 #include <array>
+#include <cctype>
+#include <charconv>
 #include <functional>
 
 #include "engine/Settings.h"
@@ -18,8 +20,19 @@ struct Option {
     std::function<bool(ClientOptions&, std::string_view)> apply;
 };
 
-const std::array<Option, 8>& Options() {
-    static const std::array<Option, 8> options = {{
+// Invite codes are letters and digits; anything else never reaches the
+// matchmaker.
+bool IsRoomCode(std::string_view code) {
+    if (code.empty() || code.size() > 32)
+        return false;
+    for (char c : code)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            return false;
+    return true;
+}
+
+const std::array<Option, 14>& Options() {
+    static const std::array<Option, 14> options = {{
         {"--help", false, [](ClientOptions& o, std::string_view) { return o.help = true; }},
         {"-h", false, [](ClientOptions& o, std::string_view) { return o.help = true; }},
         {"--headless", false, [](ClientOptions& o, std::string_view) { return o.headless = true; }},
@@ -47,6 +60,34 @@ const std::array<Option, 8>& Options() {
          [](ClientOptions& o, std::string_view value) {
              o.configFile = std::filesystem::path(value);
              return !value.empty();
+         }},
+        {"--play", true,
+         [](ClientOptions& o, std::string_view value) {
+             if (value != "public" && value != "private")
+                 return false;
+             o.play.kind = value == "public" ? PlayRequest::Kind::Public : PlayRequest::Kind::Private;
+             return true;
+         }},
+        {"--join", true,
+         [](ClientOptions& o, std::string_view value) {
+             o.play.kind = PlayRequest::Kind::Join;
+             o.play.roomCode = std::string(value);
+             return IsRoomCode(value);
+         }},
+        {"--vexors", true,
+         [](ClientOptions& o, std::string_view value) {
+             o.play.vexors = value == "2" ? 2 : 1;
+             return value == "1" || value == "2";
+         }},
+        {"--exit-after-game", false,
+         [](ClientOptions& o, std::string_view) { return o.play.exitAfterGame = true; }},
+        {"--local", false, [](ClientOptions& o, std::string_view) { return o.local = true; }},
+        {"--bots", true,
+         [](ClientOptions& o, std::string_view value) {
+             const auto [end, error] =
+                 std::from_chars(value.data(), value.data() + value.size(), o.bots);
+             return error == std::errc() && end == value.data() + value.size() && o.bots >= 0 &&
+                    o.bots <= 11;
          }},
     }};
     return options;

@@ -1,4 +1,5 @@
-// The client's entry point: parse the command line, find the router, run.
+// The client's entry point: parse the command line, find the router (or
+// start a local one with bots), run.
 
 #include <filesystem>
 #include <iostream>
@@ -7,9 +8,44 @@
 
 #include "app/ClientApp.h"
 #include "app/CommandLine.h"
+#include "app/LocalPlay.h"
+#include "server/app/ServerConfig.h"
+
+namespace {
+
+using namespace vexor::app;
+
+// A bare `vexor` with no router configured plays locally: a public match on
+// an in-process server, filled by bots; without a display it prints the
+// match and quits when it ends.
+bool WantsLocalPlay(const ClientOptions& options) {
+    return options.local || (options.empty && !std::filesystem::exists(DefaultConfigFile()));
+}
+
+int RunLocal(ClientOptions options) {
+    auto local = LocalPlay::Start(vexor::server::app::ServerConfig::DefaultStateDir() / "local",
+                                  options.bots);
+    if (!local) {
+        std::cerr << "vexor: the local server did not start: " << local.error() << "\n";
+        return 1;
+    }
+    LocalPlay& play = *local.value();
+    options.router = vexor::net::router::HostPort{play.RouterHost(), play.RouterPort()};
+    if (options.play.kind == PlayRequest::Kind::None) options.play.kind = PlayRequest::Kind::Public;
+    if (options.empty) options.play.exitAfterGame = !HasDisplay();
+    auto router = ResolveRouter(options);
+    if (!router) {
+        std::cerr << "vexor: " << router.error() << "\n";
+        return 2;
+    }
+    ClientApp client(std::move(options), std::move(router.value()));
+    client.SetOnRoomJoined([&play] { play.StartBots(); });
+    return client.Run();
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    using namespace vexor::app;
     const std::vector<std::string_view> args(argv + 1, argv + argc);
     auto options = ParseCommandLine(args);
     if (!options) {
@@ -20,13 +56,7 @@ int main(int argc, char** argv) {
         std::cout << kUsage;
         return 0;
     }
-    // A bare `vexor` with nothing configured only explains itself.
-    if (options->empty && !std::filesystem::exists(DefaultConfigFile())) {
-        std::cerr << "vexor: no router to join: pass --router HOST:PORT or write "
-                  << DefaultConfigFile().string() << "\n"
-                  << kUsage;
-        return 0;
-    }
+    if (WantsLocalPlay(options.value())) return RunLocal(std::move(options.value()));
     auto router = ResolveRouter(options.value());
     if (!router) {
         std::cerr << "vexor: " << router.error() << "\n";

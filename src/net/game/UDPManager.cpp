@@ -8,6 +8,7 @@
 #include "core/GameEvents.h"
 #include "core/MainThreadQueue.h"
 #include "engine/Log.h"
+#include "protocol/PacketHelper.h"
 #include "protocol/ReadVerified.h"
 #include "schema/game_generated.h"
 
@@ -100,10 +101,15 @@ void UDPManager::Awake() {
         return;
     _mainThread = std::this_thread::get_id();
     Reset();
+    // The game's builders send through the transport while it exists.
+    protocol::PacketHelper::SetSink(this);
 }
 
 void UDPManager::OnDestroy() {
+    const bool wasInstance = i() == this;
     Singleton::OnDestroy();
+    if (wasInstance)
+        protocol::PacketHelper::SetSink(nullptr);
     StopTickLoop();
     std::lock_guard lock(_lock);
     if (_UDPClient.State() != netcode::ClientState::Disconnected)

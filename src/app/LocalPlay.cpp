@@ -1,0 +1,62 @@
+#include "app/LocalPlay.h"
+
+#include <random>
+
+#include "content/StationContent.h"
+#include "engine/Log.h"
+#include "server/app/EmbeddedServer.h"
+#include "server/bots/BotRun.h"
+
+namespace vexor::app {
+
+namespace {
+constexpr std::string_view kTag = "local";
+}
+
+engine::Result<std::unique_ptr<LocalPlay>> LocalPlay::Start(const std::filesystem::path& stateDir,
+                                                            int bots) {
+    auto server = server::app::EmbeddedServer::Start(server::app::ServerConfig::Embedded(stateDir));
+    if (!server) return engine::Result<std::unique_ptr<LocalPlay>>::Fail(server.error());
+    std::unique_ptr<LocalPlay> play(new LocalPlay());
+    play->_server = std::move(server.value());
+    play->_bots = bots;
+    engine::Log::Info(kTag, "local server up at ", play->_server->RouterUrl(), " (fast rooms), ",
+                      bots, " bots will join");
+    return engine::Result<std::unique_ptr<LocalPlay>>::Ok(std::move(play));
+}
+
+LocalPlay::~LocalPlay() {
+    // Without a server the bots give up at once.
+    if (_server) _server->Stop();
+    if (_botThread.joinable()) _botThread.join();
+}
+
+std::string LocalPlay::RouterHost() const { return _server->RouterHost(); }
+
+std::uint16_t LocalPlay::RouterPort() const { return _server->RouterPort(); }
+
+void LocalPlay::StartBots() {
+    if (_botThread.joinable() || _bots <= 0) return;
+    server::bots::BotRunOptions options;
+    options.routerHost = RouterHost();
+    options.routerPort = RouterPort();
+    options.rooms = 1;
+    options.perRoom = _bots;
+    options.publicRooms = true;
+    options.seed = static_cast<std::uint64_t>(std::random_device{}());
+    _botThread = std::jthread([options] {
+        const auto root = content::FindDataRoot();
+        std::string error;
+        auto knowledge =
+            root ? server::bots::BotKnowledge::Load(*root, error) : std::nullopt;
+        if (!knowledge) {
+            engine::Log::Error(kTag, "bots cannot start: ",
+                               root ? error : std::string("no data folder"));
+            return;
+        }
+        const auto run = server::bots::RunBots(*knowledge, options);
+        engine::Log::Info(kTag, "bots: ", server::bots::SummaryLine(run));
+    });
+}
+
+}  // namespace vexor::app

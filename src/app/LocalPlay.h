@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "engine/Result.h"
+
+namespace vexor::server::app {
+class EmbeddedServer;
+}
+
+namespace vexor::app {
+
+// The whole game on one machine: the reference server in this process on
+// loopback (fast room timings) and protocol-level bots that fill the
+// client's public room once the client is in it.
+class LocalPlay {
+public:
+    static engine::Result<std::unique_ptr<LocalPlay>> Start(const std::filesystem::path& stateDir,
+                                                            int bots);
+    ~LocalPlay();
+    LocalPlay(const LocalPlay&) = delete;
+    LocalPlay& operator=(const LocalPlay&) = delete;
+
+    std::string RouterHost() const;
+    std::uint16_t RouterPort() const;
+    // The bots ask for a public match like the client did and land in its
+    // room. Once only.
+    void StartBots();
+
+private:
+    LocalPlay() = default;
+
+    std::unique_ptr<server::app::EmbeddedServer> _server;
+    int _bots = 0;
+    std::jthread _botThread;
+};
+
+}  // namespace vexor::app

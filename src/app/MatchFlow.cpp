@@ -1,0 +1,165 @@
+#include "app/MatchFlow.h"
+
+#include "core/Constants.h"
+#include "core/EventManager.h"
+#include "core/EventNames.h"
+#include "engine/Application.h"
+#include "engine/Log.h"
+#include "engine/Node.h"
+#include "engine/PlatformServices.h"
+#include "frontend/UserManager.h"
+#include "hud/GenericPopup.h"
+#include "hud/PopupManager.h"
+#include "hud/PopupPrefabs.h"
+#include "match/World.h"
+#include "net/game/UDPManager.h"
+
+namespace vexor::app {
+
+namespace Names = core::EventNames;
+using engine::Log;
+using net::game::UDPManager;
+
+namespace {
+constexpr std::string_view kTag = "client";
+// The load is done once its progress reaches this, activation held.
+constexpr float kLoadedProgress = 0.9f;
+}  // namespace
+
+MatchFlow::MatchFlow(engine::Application& app, PlayRequest request)
+    : _app(app), _request(std::move(request)) {
+    RegisterScenes();
+    const match::MatchHooks hooks{.world = nullptr,
+                                  .tasks = &_log,
+                                  .sabotage = &_log,
+                                  .meeting = &_log,
+                                  .hud = &_log,
+                                  .session = &_session};
+    UDPManager::SetMatchGateway(std::make_unique<match::TransportMatchGateway>(hooks));
+    UDPManager::SetPopups(std::make_unique<match::TransportPopupsAdapter>());
+    _log.onFinished = [this](const core::EventGameEndData&) { Finish(0); };
+    Subscribe(true);
+    _watch = _app.GetEngine().AddHook(engine::FramePhase::BeginFrame, [this] {
+        WatchLoad();
+        WatchPopups();
+    });
+}
+
+MatchFlow::~MatchFlow() {
+    Subscribe(false);
+    _app.GetEngine().RemoveHook(_watch);
+    UDPManager::SetMatchGateway(nullptr);
+    UDPManager::SetPopups(nullptr);
+}
+
+void MatchFlow::Subscribe(bool listen) {
+    auto* bus = core::EventManager::i();
+    if (!bus) return;
+    if (listen) {
+        bus->Listen<&MatchFlow::OnGameLoaded>(Names::GameLoaded, this);
+        bus->Listen<&MatchFlow::OnStartGameLoad>(Names::StartGameLoad, this);
+        bus->Listen<&MatchFlow::OnJoinFailed>(Names::RoomJoinFailed, this);
+        bus->Listen<&MatchFlow::OnFindRoomFailed>(Names::FindRoomFailed, this);
+    } else {
+        bus->RemoveListener<&MatchFlow::OnGameLoaded>(Names::GameLoaded, this);
+        bus->RemoveListener<&MatchFlow::OnStartGameLoad>(Names::StartGameLoad, this);
+        bus->RemoveListener<&MatchFlow::OnJoinFailed>(Names::RoomJoinFailed, this);
+        bus->RemoveListener<&MatchFlow::OnFindRoomFailed>(Names::FindRoomFailed, this);
+    }
+}
+
+void MatchFlow::RegisterScenes() {
+    auto& scenes = _app.Scenes();
+    scenes.Register(std::string(kMainMenuScene),
+                    [](engine::Engine& engine) { hud::CreatePopupLayer(engine); });
+    scenes.Register(std::string(kGameScene), [this](engine::Engine& engine) {
+        hud::CreatePopupLayer(engine);
+        const match::MatchHooks hooks{.world = nullptr,
+                                      .tasks = &_log,
+                                      .sabotage = &_log,
+                                      .meeting = &_log,
+                                      .hud = &_log,
+                                      .session = &_session};
+        engine.CreateNode("World")->AddComponent<match::World>(hooks);
+    });
+}
+
+void MatchFlow::OnGameLoaded(const core::EventDataPtr&) {
+    auto* user = frontend::UserManager::i();
+    if (!user || _asked || _request.kind == PlayRequest::Kind::None) return;
+    _asked = true;
+    const auto english = core::Game::Constants::ChatLanguage::English;
+    switch (_request.kind) {
+        case PlayRequest::Kind::Public:
+            Log::Info(kTag, "asking for a public match");
+            user->StartNewGame(_request.vexors, false, english);
+            break;
+        case PlayRequest::Kind::Private:
+            Log::Info(kTag, "creating a private room");
+            user->StartNewGame(_request.vexors, true, english);
+            break;
+        case PlayRequest::Kind::Join:
+            Log::Info(kTag, "joining room ", _request.roomCode);
+            user->FindRoom(_request.roomCode);
+            break;
+        case PlayRequest::Kind::None: break;
+    }
+}
+
+void MatchFlow::OnStartGameLoad(const core::EventDataPtr& data) {
+    auto room = core::EventCast<core::EventDataString>(data);
+    Log::Info(kTag, "room ", room ? room->value : std::string("?"),
+              " assigned; loading the game scene");
+    auto load = _app.Scenes().LoadAsync(kGameScene, false);
+    if (!load) {
+        Log::Error(kTag, load.error());
+        return Finish(1);
+    }
+    _load = load.value();
+}
+
+// Activates the loaded scene once the game transport is connected.
+void MatchFlow::WatchLoad() {
+    if (!_load || _load->ActivationAllowed()) return;
+    auto* transport = UDPManager::i();
+    if (_load->Progress() >= kLoadedProgress && transport && transport->IsConnected()) {
+        Log::Info(kTag, "connected to the game server; entering the room");
+        _load->AllowActivation(true);
+    }
+}
+
+// Without menus nobody reads a popup: one that reports a failure ends the
+// flow, its text in the log.
+void MatchFlow::WatchPopups() {
+    auto* popups = hud::PopupManager::i();
+    if (_finished || !popups || !popups->IsOpen(hud::PopupManager::Popup::Generic)) return;
+    auto* popup = dynamic_cast<hud::GenericPopup*>(popups->GetPopup(hud::PopupManager::Popup::Generic));
+    const auto* data = popup ? popup->CurrentData() : nullptr;
+    if (!data || data->Type == hud::GenericPopupType::YesNo ||
+        data->Type == hud::GenericPopupType::Update ||
+        data->Type == hud::GenericPopupType::NewUpdate)
+        return;
+    Log::Error(kTag, "popup: ", data->HeaderString.value_or(""), " ",
+               data->MessageString.value_or(""));
+    Finish(1);
+}
+
+void MatchFlow::OnJoinFailed(const core::EventDataPtr& data) {
+    auto message = core::EventCast<core::EventDataString>(data);
+    Log::Error(kTag, "joining the room failed: ", message ? message->value : std::string());
+    Finish(1);
+}
+
+void MatchFlow::OnFindRoomFailed(const core::EventDataPtr&) {
+    Log::Error(kTag, "the room could not be found");
+    Finish(1);
+}
+
+void MatchFlow::Finish(int exitCode) {
+    if (_finished) return;
+    _finished = true;
+    _exitCode = exitCode;
+    if (_request.exitAfterGame) engine::PlatformServices::Current().RequestQuit();
+}
+
+}  // namespace vexor::app

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "app/CommandLine.h"
+#include "core/EventData.h"
+#include "engine/Application.h"
+#include "engine/Engine.h"
+#include "engine/Object.h"
+#include "engine/SceneManager.h"
+#include "match/ClientMatchSession.h"
+#include "match/MatchLog.h"
+
+namespace vexor::app {
+
+// The menu's path into a match without the menu screens: once the profile
+// is known it asks for the requested room; when a room is assigned it loads
+// the game scene with activation held until the game transport is
+// connected; then the world and the match state machine take over and the
+// match log prints the match. Owns the hooks the match components are given.
+class MatchFlow final : public engine::Object {
+public:
+    static constexpr std::string_view kMainMenuScene = "MainMenu";
+    static constexpr std::string_view kGameScene = "Game";
+
+    MatchFlow(engine::Application& app, PlayRequest request);
+    ~MatchFlow() override;
+
+    // The process exit code once the flow is over: 0 after a finished match,
+    // 1 when the room could not be joined.
+    int ExitCode() const { return _exitCode; }
+    bool Finished() const { return _finished; }
+
+private:
+    void RegisterScenes();
+    void OnGameLoaded(const core::EventDataPtr& data);
+    void OnStartGameLoad(const core::EventDataPtr& data);
+    void OnJoinFailed(const core::EventDataPtr& data);
+    void OnFindRoomFailed(const core::EventDataPtr& data);
+    void WatchLoad();
+    void WatchPopups();
+    void Finish(int exitCode);
+    void Subscribe(bool listen);
+
+    engine::Application& _app;
+    PlayRequest _request;
+    match::MatchLog _log;
+    match::ClientMatchSession _session;
+    std::shared_ptr<engine::SceneLoad> _load;
+    engine::HookHandle _watch{};
+    bool _asked = false;
+    bool _finished = false;
+    int _exitCode = 0;
+};
+
+}  // namespace vexor::app
