@@ -109,5 +109,27 @@ TEST(ServerStartup, PrivateKeyIsMadeOnceKeptPrivateAndNeverLogged) {
     std::filesystem::remove_all(dir);
 }
 
+// Bound to every interface, the tokens still name an address clients can
+// reach; several game servers each get their own port.
+TEST(ServerStartup, WildcardBindNamesAReachableAddressForEachGameServer) {
+    const auto dir = TempDir("wildcard");
+    auto config = app::ServerConfig::Embedded(dir);
+    config.bind = "0.0.0.0";
+    config.gameServers = 2;
+    auto server = app::EmbeddedServer::Start(config);
+    ASSERT_TRUE(server) << server.error();
+    const auto addresses = server.value()->GameAddresses();
+    ASSERT_EQ(addresses.size(), 2u);
+    for (const auto& a : addresses) {
+        EXPECT_EQ(a.ToString().rfind("127.0.0.1:", 0), 0u) << a.ToString();
+        EXPECT_NE(a.Port(), 0);
+    }
+    EXPECT_NE(addresses[0].Port(), addresses[1].Port());
+    EXPECT_EQ(server.value()->RouterUrl(),
+              "ws://127.0.0.1:" + std::to_string(server.value()->RouterPort()) + "/ws");
+    server.value()->Stop();
+    std::filesystem::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace vexor::e2e
