@@ -42,17 +42,22 @@ SDL_FRect ToSdl(const ScreenRect& r) {
     return {r.x, r.y, r.w, r.h};
 }
 
-const Camera* FindCamera(Engine& engine) {
+constexpr std::string_view kFeedPrefix = "camera:";
+constexpr float kMaxFeedSide = 4096;
+
+// The enabled cameras of the world, in tree order.
+std::vector<const Camera*> Cameras(Engine& engine) {
+    std::vector<const Camera*> cameras;
     for (std::size_t i = 0; i < engine.RootCount(); ++i) {
         const Node& root = *engine.Root(i);
         if (root.GetComponent<Canvas>())
             continue;
         for (const Camera* camera : root.GetComponentsInChildren<Camera>()) {
             if (camera->Enabled())
-                return camera;
+                cameras.push_back(camera);
         }
     }
-    return nullptr;
+    return cameras;
 }
 
 // Whether the widget on `node` refuses the player.
@@ -90,6 +95,8 @@ SceneRenderer::SceneRenderer(SDL_Renderer& renderer, std::filesystem::path image
 SceneRenderer::~SceneRenderer() {
     if (_darkness)
         SDL_DestroyTexture(_darkness);
+    for (auto& [name, feed] : _feeds)
+        SDL_DestroyTexture(feed);
 }
 
 // The viewport, not the output size: after a resize the renderer keeps the
@@ -110,14 +117,13 @@ void SceneRenderer::Render(Engine& engine, const InteractionState& interaction) 
     const Vec2 window = WindowSize();
     if (window.x < 1 || window.y < 1)
         return;  // minimized: nothing to draw into
-    const Camera* camera = FindCamera(engine);
+    const std::vector<const Camera*> cameras = Cameras(engine);
+    DrawFeeds(cameras, engine, interaction);
+    const auto main = std::find_if(cameras.begin(), cameras.end(),
+                                   [](const Camera* c) { return c->targetTexture.empty(); });
+    const Camera* camera = main == cameras.end() ? nullptr : *main;
     const Color background = camera ? camera->backgroundColor : kDefaultBackground;
-    SDL_SetRenderDrawBlendMode(&_renderer, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(&_renderer, Byte(background.r), Byte(background.g), Byte(background.b),
-                           255);
-    SDL_RenderClear(&_renderer);
-    SDL_SetRenderDrawBlendMode(&_renderer, SDL_BLENDMODE_BLEND);
-
+    Clear(background);
     const float size =
         camera && camera->orthographicSize > 0 ? camera->orthographicSize : kDefaultCameraSize;
     const Vec3 at = camera ? camera->GetNode().WorldPosition() : Vec3{};
@@ -129,6 +135,61 @@ void SceneRenderer::Render(Engine& engine, const InteractionState& interaction) 
     DrawUi(_layout.Elements(), interaction);
     SDL_RenderSetClipRect(&_renderer, nullptr);
     _text.EndFrame();
+}
+
+void SceneRenderer::Clear(Color background) {
+    SDL_SetRenderDrawBlendMode(&_renderer, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(&_renderer, Byte(background.r), Byte(background.g), Byte(background.b),
+                           255);
+    SDL_RenderClear(&_renderer);
+    SDL_SetRenderDrawBlendMode(&_renderer, SDL_BLENDMODE_BLEND);
+}
+
+// Cameras with a target texture draw the world (no vision darkness: a
+// camera sees the station as it is) into their feed first.
+void SceneRenderer::DrawFeeds(const std::vector<const Camera*>& cameras, Engine& engine,
+                              const InteractionState& interaction) {
+    _drawingFeeds = true;
+    for (const Camera* camera : cameras) {
+        if (camera->targetTexture.empty() || !(camera->orthographicSize > 0))
+            continue;
+        const Vec2 size{std::clamp(std::floor(camera->targetSize.x), 1.0f, kMaxFeedSide),
+                        std::clamp(std::floor(camera->targetSize.y), 1.0f, kMaxFeedSide)};
+        SDL_Texture*& feed = _feeds[camera->targetTexture];
+        int w = 0;
+        int h = 0;
+        if (feed)
+            SDL_QueryTexture(feed, nullptr, nullptr, &w, &h);
+        if (!feed || Vec2{static_cast<float>(w), static_cast<float>(h)} != size) {
+            if (feed)
+                SDL_DestroyTexture(feed);
+            feed = SDL_CreateTexture(&_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                     static_cast<int>(size.x), static_cast<int>(size.y));
+            if (!feed) {
+                Log::Error("render", "no feed for camera ", camera->targetTexture, ": ",
+                           SDL_GetError());
+                continue;
+            }
+            SDL_SetTextureBlendMode(feed, SDL_BLENDMODE_BLEND);
+        }
+        SDL_SetRenderTarget(&_renderer, feed);
+        Clear(camera->backgroundColor);
+        const Vec3 at = camera->GetNode().WorldPosition();
+        _view = {{at.x, at.y}, size.y / (2 * camera->orthographicSize), size};
+        DrawWorld(engine, interaction);
+    }
+    SDL_SetRenderTarget(&_renderer, nullptr);
+    _drawingFeeds = false;
+}
+
+SpriteAtlas::Sprite SceneRenderer::Lookup(std::string_view id) {
+    if (!id.starts_with(kFeedPrefix))
+        return _sprites.Get(id);
+    // A feed never shows inside a feed (it would draw into itself).
+    auto it = _feeds.find(id.substr(kFeedPrefix.size()));
+    if (_drawingFeeds || it == _feeds.end())
+        return {};
+    return {it->second, nullptr};
 }
 
 void SceneRenderer::DrawWorld(Engine& engine, const InteractionState& interaction) {
@@ -179,7 +240,7 @@ void SceneRenderer::DrawWorld(Engine& engine, const InteractionState& interactio
         const bool flipX = (scale.x < 0) != sprite.flipX;
         const bool flipY = (scale.y < 0) != sprite.flipY;
         const double angle = -node.WorldRotationZ();
-        const SpriteAtlas::Sprite& textures = _sprites.Get(sprite.sprite);
+        const SpriteAtlas::Sprite textures = Lookup(sprite.sprite);
         DrawTexture(textures.base, rect, sprite.color, 1, angle, flipX, flipY);
         if (textures.overlay)
             DrawTexture(textures.overlay, rect, {1, 1, 1, sprite.color.a}, 1, angle, flipX, flipY);
@@ -304,7 +365,7 @@ void SceneRenderer::DrawImage(const UiElement& element, const InteractionState& 
         FillRect({element.rect.x, element.rect.y, element.rect.w * fill, element.rect.h}, color);
         return;
     }
-    const SpriteAtlas::Sprite& sprite = _sprites.Get(image->sprite);
+    const SpriteAtlas::Sprite sprite = Lookup(image->sprite);
     DrawTexture(sprite.base, element.rect, color, fill);
     if (sprite.overlay)
         DrawTexture(sprite.overlay, element.rect, {1, 1, 1, color.a}, fill);

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/Math.h"
@@ -53,9 +56,10 @@ struct WorldView {
     }
 };
 
-// Draws the node tree: the world through the first active camera (sprites
-// and world canvases by sorting order, ties in tree order), the darkness
-// outside the vision lights, then the screen canvases in canvas order.
+// Draws the node tree: the feeds of cameras with a target texture, the
+// world through the first active camera without one (sprites and world
+// canvases by sorting order, ties in tree order), the darkness outside the
+// vision lights, then the screen canvases in canvas order.
 // Main thread only; owns its textures.
 class SceneRenderer {
   public:
@@ -84,6 +88,10 @@ class SceneRenderer {
     struct WorldItem;
 
     Vec2 WindowSize() const;
+    void Clear(Color background);
+    void DrawFeeds(const std::vector<const Camera*>& cameras, Engine& engine,
+                   const InteractionState& interaction);
+    SpriteAtlas::Sprite Lookup(std::string_view id);
     void DrawWorld(Engine& engine, const InteractionState& interaction);
     void DrawVision(Engine& engine);
     void DrawUi(const std::vector<UiElement>& elements, const InteractionState& interaction);
@@ -113,6 +121,8 @@ class SceneRenderer {
     std::vector<Occluder> _occluders;
     std::vector<std::vector<Vec2>> _polygons;
     std::vector<WorldItem> _items;
+    std::map<std::string, SDL_Texture*, std::less<>> _feeds;
+    bool _drawingFeeds = false;
 };
 
 }  // namespace vexor::engine::sdl

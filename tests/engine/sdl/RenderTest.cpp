@@ -102,6 +102,29 @@ TEST_F(RenderTest, AvatarIsABodyInItsColourWithAVisor) {
     EXPECT_GT(F().At(320 - 0.14f * 144, 180 - 0.17f * 144).b, 180);
 }
 
+TEST_F(RenderTest, SecurityCameraFeedsShowInImages) {
+    // A red box far east, watched by a camera whose feed a UI image shows.
+    Sprite("Crate", "square", {20, 0}, {2, 2}, {1, 0, 0, 1});
+    Node* watcher = Engine().CreateNode("Camera1");
+    watcher->SetLocalPosition({20, 0, 0});
+    auto* feedCamera = watcher->AddComponent<Camera>();
+    feedCamera->orthographicSize = 2;
+    feedCamera->targetTexture = "Camera1";
+    feedCamera->targetSize = {160, 90};
+    Node& canvas = Canvas("Screens", 0);
+    Box(canvas, "Feed", {-300, 0}, {320, 180}).AddComponent<Image>()->sprite = "camera:Camera1";
+    Box(canvas, "NoFeed", {300, 0}, {320, 180}).AddComponent<Image>()->sprite = "camera:Camera9";
+    F().Frame("camera_feed");
+
+    // The feed's centre (the crate fills half its height) in the image.
+    EXPECT_TRUE(Near(F().At(320 - 150, 180), kRed));
+    EXPECT_FALSE(Near(F().At(320 - 150, 180 - 40), kRed));
+    // The main camera still looks at the origin, where nothing is red, and
+    // an image of a camera that does not exist shows nothing.
+    EXPECT_FALSE(Near(F().At(320, 180), kRed));
+    EXPECT_FALSE(Near(F().At(320 + 150, 180), kWhite));
+}
+
 TEST_F(RenderTest, UiImagesHonourColourAlphaFillAndCanvasOrder) {
     Node& back = Canvas("Back", 0);
     Node& front = Canvas("Front", 5);
