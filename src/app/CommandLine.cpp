@@ -65,7 +65,8 @@ const std::array<Option, 14>& Options() {
          [](ClientOptions& o, std::string_view value) {
              if (value != "public" && value != "private")
                  return false;
-             o.play.kind = value == "public" ? PlayRequest::Kind::Public : PlayRequest::Kind::Private;
+             o.play.kind =
+                 value == "public" ? PlayRequest::Kind::Public : PlayRequest::Kind::Private;
              return true;
          }},
         {"--join", true,

@@ -5,7 +5,6 @@
 #include "content/StationContent.h"
 #include "engine/Log.h"
 #include "server/app/EmbeddedServer.h"
-#include "server/bots/BotRun.h"
 
 namespace vexor::app {
 
@@ -16,7 +15,8 @@ constexpr std::string_view kTag = "local";
 engine::Result<std::unique_ptr<LocalPlay>> LocalPlay::Start(const std::filesystem::path& stateDir,
                                                             int bots) {
     auto server = server::app::EmbeddedServer::Start(server::app::ServerConfig::Embedded(stateDir));
-    if (!server) return engine::Result<std::unique_ptr<LocalPlay>>::Fail(server.error());
+    if (!server)
+        return engine::Result<std::unique_ptr<LocalPlay>>::Fail(server.error());
     std::unique_ptr<LocalPlay> play(new LocalPlay());
     play->_server = std::move(server.value());
     play->_bots = bots;
@@ -27,35 +27,48 @@ engine::Result<std::unique_ptr<LocalPlay>> LocalPlay::Start(const std::filesyste
 
 LocalPlay::~LocalPlay() {
     // Without a server the bots give up at once.
-    if (_server) _server->Stop();
-    if (_botThread.joinable()) _botThread.join();
+    if (_server)
+        _server->Stop();
+    if (_botRun.valid())
+        _botRun.wait();
 }
 
-std::string LocalPlay::RouterHost() const { return _server->RouterHost(); }
+std::string LocalPlay::RouterHost() const {
+    return _server->RouterHost();
+}
 
-std::uint16_t LocalPlay::RouterPort() const { return _server->RouterPort(); }
+std::uint16_t LocalPlay::RouterPort() const {
+    return _server->RouterPort();
+}
 
-void LocalPlay::StartBots() {
-    if (_botThread.joinable() || _bots <= 0) return;
+std::optional<server::bots::RunReport> LocalPlay::WaitForBots() {
+    if (!_botRun.valid())
+        return std::nullopt;
+    return _botRun.get();
+}
+
+void LocalPlay::StartBots(std::uint64_t seed) {
+    if (_botRun.valid() || _bots <= 0)
+        return;
     server::bots::BotRunOptions options;
     options.routerHost = RouterHost();
     options.routerPort = RouterPort();
     options.rooms = 1;
     options.perRoom = _bots;
     options.publicRooms = true;
-    options.seed = static_cast<std::uint64_t>(std::random_device{}());
-    _botThread = std::jthread([options] {
+    options.seed = seed ? seed : static_cast<std::uint64_t>(std::random_device{}());
+    _botRun = std::async(std::launch::async, [options]() -> std::optional<server::bots::RunReport> {
         const auto root = content::FindDataRoot();
         std::string error;
-        auto knowledge =
-            root ? server::bots::BotKnowledge::Load(*root, error) : std::nullopt;
+        auto knowledge = root ? server::bots::BotKnowledge::Load(*root, error) : std::nullopt;
         if (!knowledge) {
-            engine::Log::Error(kTag, "bots cannot start: ",
-                               root ? error : std::string("no data folder"));
-            return;
+            engine::Log::Error(kTag,
+                               "bots cannot start: ", root ? error : std::string("no data folder"));
+            return std::nullopt;
         }
-        const auto run = server::bots::RunBots(*knowledge, options);
+        auto run = server::bots::RunBots(*knowledge, options);
         engine::Log::Info(kTag, "bots: ", server::bots::SummaryLine(run));
+        return run;
     });
 }
 

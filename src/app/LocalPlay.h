@@ -2,11 +2,14 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <future>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "engine/Result.h"
+#include "server/bots/BotRun.h"
 
 namespace vexor::server::app {
 class EmbeddedServer;
@@ -18,7 +21,7 @@ namespace vexor::app {
 // loopback (fast room timings) and protocol-level bots that fill the
 // client's public room once the client is in it.
 class LocalPlay {
-public:
+  public:
     static engine::Result<std::unique_ptr<LocalPlay>> Start(const std::filesystem::path& stateDir,
                                                             int bots);
     ~LocalPlay();
@@ -29,14 +32,17 @@ public:
     std::uint16_t RouterPort() const;
     // The bots ask for a public match like the client did and land in its
     // room. Once only.
-    void StartBots();
+    void StartBots(std::uint64_t seed = 0);
+    // The bots' run once every room they were in has ended (blocks);
+    // nothing when they never started.
+    std::optional<server::bots::RunReport> WaitForBots();
 
-private:
+  private:
     LocalPlay() = default;
 
     std::unique_ptr<server::app::EmbeddedServer> _server;
     int _bots = 0;
-    std::jthread _botThread;
+    std::future<std::optional<server::bots::RunReport>> _botRun;
 };
 
 }  // namespace vexor::app

@@ -54,7 +54,8 @@ MatchFlow::~MatchFlow() {
 
 void MatchFlow::Subscribe(bool listen) {
     auto* bus = core::EventManager::i();
-    if (!bus) return;
+    if (!bus)
+        return;
     if (listen) {
         bus->Listen<&MatchFlow::OnGameLoaded>(Names::GameLoaded, this);
         bus->Listen<&MatchFlow::OnStartGameLoad>(Names::StartGameLoad, this);
@@ -86,7 +87,8 @@ void MatchFlow::RegisterScenes() {
 
 void MatchFlow::OnGameLoaded(const core::EventDataPtr&) {
     auto* user = frontend::UserManager::i();
-    if (!user || _asked || _request.kind == PlayRequest::Kind::None) return;
+    if (!user || _asked || _request.kind == PlayRequest::Kind::None)
+        return;
     _asked = true;
     const auto english = core::Game::Constants::ChatLanguage::English;
     switch (_request.kind) {
@@ -102,7 +104,8 @@ void MatchFlow::OnGameLoaded(const core::EventDataPtr&) {
             Log::Info(kTag, "joining room ", _request.roomCode);
             user->FindRoom(_request.roomCode);
             break;
-        case PlayRequest::Kind::None: break;
+        case PlayRequest::Kind::None:
+            break;
     }
 }
 
@@ -120,7 +123,8 @@ void MatchFlow::OnStartGameLoad(const core::EventDataPtr& data) {
 
 // Activates the loaded scene once the game transport is connected.
 void MatchFlow::WatchLoad() {
-    if (!_load || _load->ActivationAllowed()) return;
+    if (!_load || _load->ActivationAllowed())
+        return;
     auto* transport = UDPManager::i();
     if (_load->Progress() >= kLoadedProgress && transport && transport->IsConnected()) {
         Log::Info(kTag, "connected to the game server; entering the room");
@@ -132,8 +136,10 @@ void MatchFlow::WatchLoad() {
 // flow, its text in the log.
 void MatchFlow::WatchPopups() {
     auto* popups = hud::PopupManager::i();
-    if (_finished || !popups || !popups->IsOpen(hud::PopupManager::Popup::Generic)) return;
-    auto* popup = dynamic_cast<hud::GenericPopup*>(popups->GetPopup(hud::PopupManager::Popup::Generic));
+    if (_finished || !popups || !popups->IsOpen(hud::PopupManager::Popup::Generic))
+        return;
+    auto* popup =
+        dynamic_cast<hud::GenericPopup*>(popups->GetPopup(hud::PopupManager::Popup::Generic));
     const auto* data = popup ? popup->CurrentData() : nullptr;
     if (!data || data->Type == hud::GenericPopupType::YesNo ||
         data->Type == hud::GenericPopupType::Update ||
@@ -156,10 +162,12 @@ void MatchFlow::OnFindRoomFailed(const core::EventDataPtr&) {
 }
 
 void MatchFlow::Finish(int exitCode) {
-    if (_finished) return;
+    if (_finished)
+        return;
     _finished = true;
     _exitCode = exitCode;
-    if (_request.exitAfterGame) engine::PlatformServices::Current().RequestQuit();
+    if (_request.exitAfterGame)
+        engine::PlatformServices::Current().RequestQuit();
 }
 
 }  // namespace vexor::app

@@ -20,7 +20,7 @@ namespace vexor::app {
 // connected; then the world and the match state machine take over and the
 // match log prints the match. Owns the hooks the match components are given.
 class MatchFlow final : public engine::Object {
-public:
+  public:
     static constexpr std::string_view kMainMenuScene = "MainMenu";
     static constexpr std::string_view kGameScene = "Game";
 
@@ -32,7 +32,7 @@ public:
     int ExitCode() const { return _exitCode; }
     bool Finished() const { return _finished; }
 
-private:
+  private:
     void RegisterScenes();
     void OnGameLoaded(const core::EventDataPtr& data);
     void OnStartGameLoad(const core::EventDataPtr& data);

@@ -31,8 +31,10 @@ int RunLocal(ClientOptions options) {
     }
     LocalPlay& play = *local.value();
     options.router = vexor::net::router::HostPort{play.RouterHost(), play.RouterPort()};
-    if (options.play.kind == PlayRequest::Kind::None) options.play.kind = PlayRequest::Kind::Public;
-    if (options.empty) options.play.exitAfterGame = !HasDisplay();
+    if (options.play.kind == PlayRequest::Kind::None)
+        options.play.kind = PlayRequest::Kind::Public;
+    if (options.empty)
+        options.play.exitAfterGame = !HasDisplay();
     auto router = ResolveRouter(options);
     if (!router) {
         std::cerr << "vexor: " << router.error() << "\n";
@@ -56,7 +58,8 @@ int main(int argc, char** argv) {
         std::cout << kUsage;
         return 0;
     }
-    if (WantsLocalPlay(options.value())) return RunLocal(std::move(options.value()));
+    if (WantsLocalPlay(options.value()))
+        return RunLocal(std::move(options.value()));
     auto router = ResolveRouter(options.value());
     if (!router) {
         std::cerr << "vexor: " << router.error() << "\n";
