@@ -79,6 +79,12 @@ void Bot::Start() {
     _router.Open();
 }
 
+void Bot::SetLink(const net::game::LinkConditions& conditions) {
+    const auto seed = static_cast<uint32_t>(_random());
+    _uplink = std::make_unique<net::game::LossyLink>(conditions, seed);
+    _downlink = std::make_unique<net::game::LossyLink>(conditions, seed ^ 0x5bd1e995u);
+}
+
 bool Bot::ReadyToAsk() const {
     return _phase == Phase::Router && !_asked && _router.State() == RouterLink::Phase::Ready;
 }
@@ -120,9 +126,19 @@ void Bot::RouterStep() {
     _net = std::make_unique<netcode::Client>();
     _channel = std::make_unique<net::game::GameChannel>(
         net::game::GameChannel::Settings{1, 0, 1},
-        [this](std::span<const uint8_t> p) { _net->Send(p); },
+        [this](std::span<const uint8_t> p) {
+            if (_uplink)
+                _uplink->Send(p, _now);
+            else
+                _net->Send(p);
+        },
         [this](const net::game::ReceivedMessage& m) { OnMessage(m); });
-    _net->SetMessageHandler([this](std::span<const uint8_t> p) { _channel->OnPayload(p); });
+    _net->SetMessageHandler([this](std::span<const uint8_t> p) {
+        if (_downlink)
+            _downlink->Send(p, _now);
+        else
+            _channel->OnPayload(p);
+    });
     if (!_net->Connect(_router.ConnectToken(), false, _now))
         return Fail("the connect token was refused");
     // The match talks over UDP only, as the client closes its router session.
@@ -132,6 +148,10 @@ void Bot::RouterStep() {
 
 void Bot::GameStep() {
     _net->Tick(_now);
+    if (_uplink) {
+        _uplink->Deliver(_now, [this](std::span<const uint8_t> p) { _net->Send(p); });
+        _downlink->Deliver(_now, [this](std::span<const uint8_t> p) { _channel->OnPayload(p); });
+    }
     const auto& sent = _channel->Counters();
     _stats.reliableCopiesSent = sent.reliableSent + sent.messagesResent;
     if (Done())
@@ -325,7 +345,7 @@ void Bot::OnWorld(std::span<const uint8_t> payload) {
         _server = at;
         // Inputs the server has now applied: how long each took.
         const uint32_t applied = std::min(s->PredictionID(), _next);
-        for (uint32_t id = _confirmed; id < applied; ++id)
+        for (uint32_t id = std::max(_confirmed, _latencyFrom); id < applied; ++id)
             _stats.inputLatency.Add(_now - _sentAt[id % kRing]);
         _confirmed = std::max(_confirmed, applied);
     }
@@ -372,8 +392,10 @@ void Bot::OnVotingResult(std::span<const uint8_t> payload) {
     // Everyone is back on the spawn points.
     for (auto& [n, p] : _players)
         p.position = _k.Layout().SpawnPoint(n);
+    // The server counts inputs it held as applied; the world state says how
+    // many, and any it never got are sent again from there.
     _server = _k.Layout().SpawnPoint(_number);
-    _confirmed = _next;
+    _latencyFrom = _next;
     _route.clear();
 }
 

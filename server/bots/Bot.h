@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "net/game/GameChannel.h"
+#include "net/game/LossyLink.h"
 #include "netcode/Client.h"
 #include "server/bots/BotKnowledge.h"
 #include "server/bots/BotStats.h"
@@ -38,6 +39,9 @@ class Bot {
     Bot(const Bot&) = delete;
     Bot& operator=(const Bot&) = delete;
 
+    // Game payloads both ways go through a simulated link (loss, delay,
+    // duplicates) between the framing and the netcode connection.
+    void SetLink(const net::game::LinkConditions& conditions);
     void Start();
     // The router accepted us and no room was asked for yet.
     bool ReadyToAsk() const;
@@ -114,6 +118,8 @@ class Bot {
     std::mt19937_64 _random;
     std::unique_ptr<netcode::Client> _net;
     std::unique_ptr<net::game::GameChannel> _channel;
+    std::unique_ptr<net::game::LossyLink> _uplink;
+    std::unique_ptr<net::game::LossyLink> _downlink;
     Phase _phase = Phase::Router;
     std::string _failure;
     std::string _roomId;
@@ -146,6 +152,7 @@ class Bot {
     std::array<double, kRing> _sentAt{};
     uint32_t _confirmed = 0;
     uint32_t _next = 0;
+    uint32_t _latencyFrom = 0;  // inputs a meeting swallowed are no latency sample
     Vec2 _server;
     Vec2 _direction;
     std::vector<Vec2> _route;

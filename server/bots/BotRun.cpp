@@ -78,6 +78,10 @@ class RoomGroup {
                 plan.bots.push_back(
                     std::make_unique<Bot>(k, _loop, url, name, BotSeed(o.seed, room, i)));
                 plan.bots.back()->SetPatience(o.patienceSeconds);
+                const auto& l = o.link;
+                if (l.dropRate > 0 || l.duplicateRate > 0 || l.reorderRate > 0 || l.latency > 0 ||
+                    l.jitter > 0)
+                    plan.bots.back()->SetLink(l);
             }
         }
     }
@@ -313,6 +317,16 @@ engine::Result<BotRunOptions> ParseBotArgs(std::span<const std::string_view> arg
             o.patienceSeconds = seconds;
         } else if (arg == "--threads") {
             ok = ParseNumber(value, o.threads) && o.threads >= 1 && o.threads <= 64;
+        } else if (arg == "--loss" || arg == "--latency") {
+            // Percent lost, or one-way milliseconds (a fifth of it as jitter).
+            int n = 0;
+            ok = ParseNumber(value, n) && n >= 0 && n <= (arg == "--loss" ? 100 : 2000);
+            if (ok && arg == "--loss")
+                o.link.dropRate = n / 100.0;
+            if (ok && arg == "--latency") {
+                o.link.latency = n / 1000.0;
+                o.link.jitter = n / 5000.0;
+            }
         } else if (arg == "--join") {
             o.joinCode = std::string(value);
         } else if (arg == "--data-dir") {
@@ -329,7 +343,8 @@ engine::Result<BotRunOptions> ParseBotArgs(std::span<const std::string_view> arg
 std::string BotUsage() {
     return "usage: vexor-bots --router HOST:PORT [--rooms R] [--per-room N] [--seed S]\n"
            "                  [--vexors 1|2] [--public] [--timeout SECONDS] [--threads T]\n"
-           "                  [--patience SECONDS] [--join CODE]\n"
+           "                  [--patience SECONDS] [--join CODE] [--loss PERCENT]\n"
+           "                  [--latency MS]\n"
            "                  [--data-dir DIR]\n"
            "--join puts the bots into an existing room, one a player made.\n"
            "Prints one line per finished room and a summary; exits 0 once every room\n"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/Result.h"
+#include "net/game/LossyLink.h"
 #include "server/bots/BotKnowledge.h"
 #include "server/bots/BotStats.h"
 
@@ -28,6 +29,8 @@ struct BotRunOptions {
     // host is not a bot.
     std::string joinCode;
     uint64_t seed = 1;
+    // Every bot's game traffic crosses this simulated link; none when clean.
+    net::game::LinkConditions link;
     double patienceSeconds = 6;   // a Vexor hunting this long kills in front of witnesses
     double timeoutSeconds = 600;  // a room that has not ended by then has stalled
     int threads = 0;              // 0: one per few rooms, up to the machine's cores

@@ -57,6 +57,10 @@ TEST(EndToEnd, BotsPlayWholeMatchesOnTheEmbeddedServer) {
     publicRoom.perRoom = 4;  // MinPlayers: the server's countdown starts it
     publicRoom.publicRooms = true;
     publicRoom.seed = 12;
+    // The public room plays over a bad link: a tenth of the game payloads
+    // lost each way, 30 ms of delay.
+    publicRoom.link.dropRate = 0.1;
+    publicRoom.link.latency = 0.03;
 
     server::bots::RunReport publicRun;
     std::thread other([&] { publicRun = server::bots::RunBots(knowledge, publicRoom); });
@@ -77,6 +81,9 @@ TEST(EndToEnd, BotsPlayWholeMatchesOnTheEmbeddedServer) {
     EXPECT_EQ(privateRun.rooms.size(), 2u);
     ASSERT_EQ(publicRun.rooms.size(), 1u);
     EXPECT_EQ(publicRun.rooms[0].bots, 4);
+    EXPECT_GT(publicRun.total.LostUnreliable(), 0.04);
+    EXPECT_LT(publicRun.total.LostUnreliable(), 0.2);
+    EXPECT_LT(privateRun.total.LostUnreliable(), 0.01) << "loopback loses next to nothing";
 
     // Let the router thread publish its last counters.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));

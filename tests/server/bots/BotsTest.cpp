@@ -101,6 +101,10 @@ TEST(BotArgs, CommandLine) {
     EXPECT_EQ(ok->perRoom, 10);
     EXPECT_EQ(ok->seed, 42u);
     EXPECT_TRUE(ok->publicRooms);
+    auto lossy = parse({"--loss", "10", "--latency", "50"});
+    ASSERT_TRUE(lossy);
+    EXPECT_DOUBLE_EQ(lossy->link.dropRate, 0.1);
+    EXPECT_DOUBLE_EQ(lossy->link.latency, 0.05);
     const std::vector<std::vector<std::string_view>> bad = {
         {"--router", "nohost"}, {"--router", "h:0"},  {"--router", ":80"},
         {"--rooms", "0"},       {"--per-room", "11"}, {"--vexors", "3"},
