@@ -9,7 +9,7 @@ namespace vexor::server::game {
 
 namespace {
 
-constexpr const char* kTag = "match";
+constexpr const char* kTag = "server-match";
 
 bool ValidNumber(int number) {
     return number >= 1 && number <= Roster::kMaxPlayers;

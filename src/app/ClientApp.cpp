@@ -20,6 +20,7 @@
 #include "engine/PlatformHeadless.h"
 #include "engine/Settings.h"
 #include "engine/sdl/Desktop.h"
+#include "engine/sdl/StatusScreen.h"
 #include "frontend/UserManager.h"
 #include "hud/PopupManager.h"
 #include "hud/PopupPrefabs.h"
@@ -167,6 +168,41 @@ void ClientApp::Boot() {
                 std::string(slash == std::string_view::npos ? url : url.substr(slash + 1)));
     });
     _linkPoll = engine.AddHook(engine::FramePhase::BeginFrame, [this] { _links->Poll(); });
+    if (_desktop)
+        BuildStatusScreen();
+}
+
+// Until the menus exist the window shows the router, the profile, the
+// match as it goes and the popups.
+void ClientApp::BuildStatusScreen() {
+    using State = net::router::NetworkManager::State;
+    engine::sdl::StatusSources sources;
+    sources.routerState = [] {
+        auto* session = net::router::NetworkManager::i();
+        switch (session ? session->GetState() : State::None) {
+            case State::None: return std::string("not connected");
+            case State::Connect: return std::string("reconnecting");
+            case State::Connecting: return std::string("connecting");
+            case State::Connected: return std::string("joining");
+            case State::Acked: return std::string("connected");
+        }
+        return std::string();
+    };
+    sources.profileName = [] {
+        auto* user = frontend::UserManager::i();
+        return user ? user->CurrentUser.Name : std::string();
+    };
+    const auto open = [](hud::PopupManager::Popup popup) {
+        return [popup] {
+            if (auto* popups = hud::PopupManager::i())
+                popups->Open(popup);
+        };
+    };
+    sources.buttons = {{"Settings", open(hud::PopupManager::Popup::Settings)},
+                       {"Rate us", open(hud::PopupManager::Popup::RateUs)}};
+    auto& screen = engine::sdl::BuildStatusScreen(_app->GetEngine(), std::move(sources));
+    screen.Follow(std::make_unique<engine::sdl::LogFeed>(
+        std::vector<std::string>{"match", "client", "account", "local"}));
 }
 
 void ClientApp::RunFrames() {

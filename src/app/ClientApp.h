@@ -50,6 +50,7 @@ class ClientApp {
     void OpenWindow();
     bool StartLinks();
     void Boot();
+    void BuildStatusScreen();
     void RunFrames();
     void Shutdown();
 

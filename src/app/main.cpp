@@ -1,6 +1,7 @@
 // The client's entry point: parse the command line, find the router (or
 // start a local one with bots), run.
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <string_view>
@@ -9,6 +10,7 @@
 #include "app/ClientApp.h"
 #include "app/CommandLine.h"
 #include "app/LocalPlay.h"
+#include "engine/Log.h"
 #include "server/app/ServerConfig.h"
 
 namespace {
@@ -22,7 +24,21 @@ bool WantsLocalPlay(const ClientOptions& options) {
     return options.local || (options.empty && !std::filesystem::exists(DefaultConfigFile()));
 }
 
+// A headless local match prints the match, not the servers' chatter.
+void ShowOnlyTheMatch() {
+    using vexor::engine::Log;
+    using vexor::engine::LogLevel;
+    Log::SetSink([](LogLevel level, std::string_view tag, std::string_view line) {
+        static constexpr std::string_view kShown[] = {"match", "client", "account", "local"};
+        if (level < LogLevel::Warning && std::find(std::begin(kShown), std::end(kShown), tag) ==
+                                             std::end(kShown))
+            return;
+        std::cerr << "[" << tag << "] " << line << "\n";
+    });
+}
+
 int RunLocal(ClientOptions options) {
+    if (!HasDisplay() || options.headless) ShowOnlyTheMatch();
     auto local = LocalPlay::Start(vexor::server::app::ServerConfig::DefaultStateDir() / "local",
                                   options.bots);
     if (!local) {
