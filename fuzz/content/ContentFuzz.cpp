@@ -12,13 +12,13 @@
 #include "content/TasksCatalog.h"
 #include "engine/Log.h"
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    vexor::engine::Log::SetSink([](vexor::engine::LogLevel, std::string_view, std::string_view) {});
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace vexor::content;
-    static const bool quiet = [] {
-        vexor::engine::Log::SetMinLevel(vexor::engine::LogLevel::Error);
-        return true;
-    }();
-    (void)quiet;
     if (size == 0) return 0;
     const std::vector<std::uint8_t> bytes(data + 1, data + size);
     switch (data[0] % 4) {

@@ -8,13 +8,13 @@
 #include "engine/Log.h"
 #include "server/game/MessageCodec.h"
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    vexor::engine::Log::SetSink([](vexor::engine::LogLevel, std::string_view, std::string_view) {});
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace vexor::server::game;
-    static const bool quiet = [] {
-        vexor::engine::Log::SetMinLevel(vexor::engine::LogLevel::Error);
-        return true;
-    }();
-    (void)quiet;
     if (size == 0) return 0;
     // Payload vectors arrive 4-aligned; copy so the reader sees the same.
     const std::vector<std::uint8_t> payload(data + 1, data + size);
