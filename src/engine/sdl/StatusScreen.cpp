@@ -174,15 +174,15 @@ StatusScreen& BuildStatusScreen(Engine& engine, StatusSources sources) {
     const auto& buttons = screen->sources.buttons;
     const float spacing = 260;
     float x = -spacing * static_cast<float>(buttons.size() - (buttons.empty() ? 0 : 1)) / 2;
-    for (const StatusButton& spec : buttons) {
-        Node& node = Place(root, spec.label + "Button", {x, -290}, {220, 64});
+    for (const StatusButton& button : buttons) {
+        Node& node = Place(root, button.label + "Button", {x, -290}, {220, 64});
         node.AddComponent<Image>()->color = kAccent;
-        node.AddComponent<Button>()->onClick.Add(spec.onClick);
+        node.AddComponent<Button>()->onClick.Add(button.onClick);
         Node& text = *node.CreateChild("Label");
         text.Rect().anchorMin = {0, 0};
         text.Rect().anchorMax = {1, 1};
         text.Rect().sizeDelta = {0, 0};
-        Label(text, spec.label, 26, kInk, TextAlignment::Center);
+        Label(text, button.label, 26, kInk, TextAlignment::Center);
         x += spacing;
     }
     screen->Refresh();
