@@ -126,9 +126,11 @@ class RoomGroup {
   private:
     void Coordinate(RoomPlan& plan) {
         auto& host = *plan.bots.front();
-        // A room of bots below the server's minimum never starts: say so at once.
+        // A private room of bots below the server's minimum never starts: say
+        // so at once. Public rooms and joined ones may have people in them.
+        const bool botsOnly = !_options.publicRooms && _options.joinCode.empty();
         if (const int min = host.MinPlayers();
-            _options.joinCode.empty() && min > static_cast<int>(plan.bots.size())) {
+            botsOnly && min > static_cast<int>(plan.bots.size())) {
             for (auto& bot : plan.bots)
                 bot->Abandon("the server's rooms need at least " + std::to_string(min) +
                              " players");

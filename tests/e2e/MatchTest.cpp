@@ -54,7 +54,7 @@ TEST(EndToEnd, BotsPlayWholeMatchesOnTheEmbeddedServer) {
     privateRooms.patienceSeconds = 1;
     auto publicRoom = privateRooms;
     publicRoom.rooms = 1;
-    publicRoom.perRoom = 4;  // MinPlayers: the server's countdown starts it
+    publicRoom.perRoom = 3;  // a fourth player from another run reaches MinPlayers
     publicRoom.publicRooms = true;
     publicRoom.seed = 12;
     // The public room plays over a bad link: a tenth of the game payloads
@@ -62,12 +62,22 @@ TEST(EndToEnd, BotsPlayWholeMatchesOnTheEmbeddedServer) {
     publicRoom.link.dropRate = 0.1;
     publicRoom.link.latency = 0.03;
 
-    server::bots::RunReport publicRun;
+    auto latecomer = publicRoom;
+    latecomer.perRoom = 1;
+    latecomer.seed = 13;
+    latecomer.link = {};
+
+    server::bots::RunReport publicRun, latecomerRun;
     std::thread other([&] { publicRun = server::bots::RunBots(knowledge, publicRoom); });
+    std::thread late([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        latecomerRun = server::bots::RunBots(knowledge, latecomer);
+    });
     auto privateRun = server::bots::RunBots(knowledge, privateRooms);
     other.join();
+    late.join();
 
-    for (const auto* run : {&privateRun, &publicRun}) {
+    for (const auto* run : {&privateRun, &publicRun, &latecomerRun}) {
         for (const auto& room : run->rooms) {
             SCOPED_TRACE(server::bots::RoomLine(room));
             EXPECT_TRUE(room.ok);
@@ -80,7 +90,9 @@ TEST(EndToEnd, BotsPlayWholeMatchesOnTheEmbeddedServer) {
     }
     EXPECT_EQ(privateRun.rooms.size(), 2u);
     ASSERT_EQ(publicRun.rooms.size(), 1u);
-    EXPECT_EQ(publicRun.rooms[0].bots, 4);
+    EXPECT_EQ(publicRun.rooms[0].bots, 3);
+    ASSERT_EQ(latecomerRun.rooms.size(), 1u);
+    EXPECT_EQ(latecomerRun.rooms[0].roomId, publicRun.rooms[0].roomId) << "the matchmaker fills it";
     EXPECT_GT(publicRun.total.LostUnreliable(), 0.04);
     EXPECT_LT(publicRun.total.LostUnreliable(), 0.2);
     EXPECT_LT(privateRun.total.LostUnreliable(), 0.01) << "loopback loses next to nothing";
