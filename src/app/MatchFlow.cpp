@@ -29,13 +29,7 @@ constexpr float kLoadedProgress = 0.9f;
 MatchFlow::MatchFlow(engine::Application& app, PlayRequest request)
     : _app(app), _request(std::move(request)) {
     RegisterScenes();
-    const match::MatchHooks hooks{.world = nullptr,
-                                  .tasks = &_log,
-                                  .sabotage = &_log,
-                                  .meeting = &_log,
-                                  .hud = &_log,
-                                  .session = &_session};
-    UDPManager::SetMatchGateway(std::make_unique<match::TransportMatchGateway>(hooks));
+    UDPManager::SetMatchGateway(std::make_unique<match::TransportMatchGateway>(Hooks()));
     UDPManager::SetPopups(std::make_unique<match::TransportPopupsAdapter>());
     _log.onFinished = [this](const core::EventGameEndData&) { Finish(0); };
     Subscribe(true);
@@ -50,6 +44,17 @@ MatchFlow::~MatchFlow() {
     _app.GetEngine().RemoveHook(_watch);
     UDPManager::SetMatchGateway(nullptr);
     UDPManager::SetPopups(nullptr);
+}
+
+// The screens' part is played by the match log until they exist; the world
+// adds itself once the game scene is up.
+match::MatchHooks MatchFlow::Hooks() {
+    return {.world = nullptr,
+            .tasks = &_log,
+            .sabotage = &_log,
+            .meeting = &_log,
+            .hud = &_log,
+            .session = &_session};
 }
 
 void MatchFlow::Subscribe(bool listen) {
@@ -75,13 +80,7 @@ void MatchFlow::RegisterScenes() {
                     [](engine::Engine& engine) { hud::CreatePopupLayer(engine); });
     scenes.Register(std::string(kGameScene), [this](engine::Engine& engine) {
         hud::CreatePopupLayer(engine);
-        const match::MatchHooks hooks{.world = nullptr,
-                                      .tasks = &_log,
-                                      .sabotage = &_log,
-                                      .meeting = &_log,
-                                      .hud = &_log,
-                                      .session = &_session};
-        engine.CreateNode("World")->AddComponent<match::World>(hooks);
+        engine.CreateNode("World")->AddComponent<match::World>(Hooks());
     });
 }
 

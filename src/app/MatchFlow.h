@@ -33,6 +33,7 @@ class MatchFlow final : public engine::Object {
     bool Finished() const { return _finished; }
 
   private:
+    match::MatchHooks Hooks();
     void RegisterScenes();
     void OnGameLoaded(const core::EventDataPtr& data);
     void OnStartGameLoad(const core::EventDataPtr& data);
