@@ -219,8 +219,15 @@ void GameServer::Deliver(int client, const net::game::ReceivedMessage& message) 
         Strike(client, s, "unknown message kind");
         return;
     }
-    auto& bucket = *endpoint == Endpoint::InputState ? s.inputs : s.reliable;
-    if (!bucket.Take(_now)) {
+    // Inputs beyond the budget are dropped: a client catching up after a
+    // stall sends a burst, and the room only applies a few per tick anyway.
+    // Requests beyond theirs are a flood.
+    if (*endpoint == Endpoint::InputState) {
+        if (!s.inputs.Take(_now)) {
+            ++_counters.inputsDropped;
+            return;
+        }
+    } else if (!s.reliable.Take(_now)) {
         MarkHostile(client, "message flood");
         return;
     }

@@ -43,6 +43,7 @@ struct GameServerCounters {
     uint64_t joinsRefused = 0;
     uint64_t clientsDropped = 0;  // hostile: garbage, out-of-range values or floods
     uint64_t messagesIn = 0;
+    uint64_t inputsDropped = 0;  // over a client's input budget
     uint64_t messagesOut = 0;
     uint64_t messagesHeld = 0;  // waited for a free reliable slot
 };

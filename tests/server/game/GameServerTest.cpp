@@ -382,6 +382,25 @@ TEST_F(GameServerLoopback, HostileClientsAreDroppedAndTheOtherRoomRunsOn) {
     EXPECT_EQ(server->QueryRoom("ROOM02")->players, 4u);
 }
 
+// A client catching up after a stall sends a burst of inputs: the excess is
+// dropped, and the client stays in its game.
+TEST_F(GameServerLoopback, AnInputBurstIsTrimmedNotPunished) {
+    auto players = FullRoom("ROOM02");
+    ASSERT_TRUE(server->QueryRoom("ROOM02")->started);
+    auto* mover = players[0];
+    for (uint32_t id = 0; id < 400; ++id) {
+        flatbuffers::FlatBufferBuilder b;
+        auto inputs = std::vector{UDPPackets::CreateVector2(b, 1, 0)};
+        b.Finish(UDPPackets::CreateInputState(b, id, b.CreateVector(inputs)));
+        mover->Send(Endpoint::InputState, b, false);
+    }
+    Run(1);
+    EXPECT_TRUE(mover->Connected());
+    EXPECT_GT(server->Counters().inputsDropped, 0u);
+    EXPECT_EQ(server->Counters().clientsDropped, 0u);
+    EXPECT_EQ(server->QueryRoom("ROOM02")->players, 4u);
+}
+
 // The server on its own thread with the real clock answers a real client.
 TEST(GameServerThread, AnswersAJoinOnItsOwnClock) {
     Catalogue catalogue = TestCatalogue();
