@@ -1,18 +1,39 @@
 include(GoogleTest)
 
-# vexor_library(name [DEPS ...]): a static library of every .cpp in the
-# calling folder (sub-folders excluded), public include root src/.
+# vexor_library(name [EXCLUDE files...] [DEPS ...] [PRIVATE_DEPS ...]): a static
+# library of every .cpp in the calling folder (sub-folders excluded). Its
+# include root holds only this folder, under its path below src/ (or the
+# repository for server/): linking a library is what lets code include it, so
+# an include across the layering fails to build.
 function(vexor_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "EXCLUDE;DEPS;PRIVATE_DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  foreach(excluded ${ARG_EXCLUDE})
+    list(REMOVE_ITEM sources "${CMAKE_CURRENT_SOURCE_DIR}/${excluded}")
+  endforeach()
   add_library(${name} STATIC ${sources})
-  target_include_directories(${name} PUBLIC "${CMAKE_SOURCE_DIR}/src")
-  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  vexor_include_root(${name} PUBLIC)
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
   # Libraries carry coverage counters in the sanitizer build, so the fuzz
   # targets that link them get feedback from the code they exercise.
   if(VEXOR_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer-no-link)
   endif()
+endfunction()
+
+# vexor_include_root(target scope): gives target an include root in the build
+# tree where the calling folder alone appears, as "engine/scene/..." for
+# src/engine/scene or "server/game/..." for server/game.
+function(vexor_include_root target scope)
+  file(RELATIVE_PATH rel "${CMAKE_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
+  string(REGEX REPLACE "^src/" "" rel "${rel}")
+  set(root "${CMAKE_BINARY_DIR}/include/${target}")
+  get_filename_component(parent "${root}/${rel}" DIRECTORY)
+  file(MAKE_DIRECTORY "${parent}")
+  if(NOT EXISTS "${root}/${rel}")
+    file(CREATE_LINK "${CMAKE_CURRENT_SOURCE_DIR}" "${root}/${rel}" SYMBOLIC)
+  endif()
+  target_include_directories(${target} ${scope} "${root}")
 endfunction()
 
 # vexor_test(name SOURCES... DEPS ...): one GoogleTest binary registered with

@@ -22,8 +22,8 @@
 #include <string>
 #include <thread>
 
+#include "common/Log.h"
 #include "content/StationContent.h"
-#include "engine/Log.h"
 #include "server/bots/BotRun.h"
 
 namespace {
@@ -95,7 +95,7 @@ Child StartServer(const std::filesystem::path& state, int clients) {
 }
 
 void BM_ServerUnderBotLoad(benchmark::State& state) {
-    vexor::engine::Log::SetMinLevel(vexor::engine::LogLevel::Error);
+    vexor::Log::SetMinLevel(vexor::LogLevel::Error);
     rlimit files{};
     if (getrlimit(RLIMIT_NOFILE, &files) == 0) {
         files.rlim_cur = files.rlim_max;

@@ -5,7 +5,7 @@
 
 #include "core/EventManager.h"
 #include "core/MainThreadQueue.h"
-#include "engine/Application.h"
+#include "engine/scene/Application.h"
 
 namespace vexor::core {
 namespace {

@@ -1,8 +1,8 @@
 #include <benchmark/benchmark.h>
 
-#include "engine/Application.h"
-#include "engine/Node.h"
-#include "engine/Tween.h"
+#include "engine/anim/Tween.h"
+#include "engine/scene/Application.h"
+#include "engine/scene/Node.h"
 
 namespace vexor::engine {
 namespace {
@@ -33,7 +33,7 @@ void RunFrames(benchmark::State& state, bool busy) {
         if (!busy)
             continue;
         node->StartRoutine(Pulse(node));
-        engine.GetTweens().LocalMove(*node, {10, 0, 0}, 1).SetLoops(-1, LoopType::Yoyo);
+        engine::Tweens::Of(engine).LocalMove(*node, {10, 0, 0}, 1).SetLoops(-1, LoopType::Yoyo);
     }
     app.Step();
     for (auto _ : state)

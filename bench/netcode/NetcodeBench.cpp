@@ -10,7 +10,7 @@
 #include <new>
 #include <vector>
 
-#include "engine/Log.h"
+#include "common/Log.h"
 #include "netcode/Client.h"
 #include "netcode/ConnectToken.h"
 #include "netcode/Server.h"
@@ -70,7 +70,7 @@ double RawAeadRate(size_t size) {
 }
 
 void BM_NetcodePayload(benchmark::State& state) {
-    vexor::engine::Log::SetMinLevel(vexor::engine::LogLevel::Error);
+    vexor::Log::SetMinLevel(vexor::LogLevel::Error);
     size_t size = size_t(state.range(0));
     Key privateKey = Key::Random();
     ServerConfig config;

@@ -11,17 +11,17 @@
 #include <string>
 
 #include "TestDisplay.h"
-#include "engine/Camera.h"
-#include "engine/Canvas.h"
-#include "engine/Image.h"
-#include "engine/Light2D.h"
-#include "engine/Log.h"
-#include "engine/Node.h"
-#include "engine/ShadowCaster.h"
-#include "engine/SpriteRenderer.h"
-#include "engine/Text.h"
+#include "common/Log.h"
+#include "engine/scene/Camera.h"
+#include "engine/scene/Light2D.h"
+#include "engine/scene/Node.h"
+#include "engine/scene/ShadowCaster.h"
+#include "engine/scene/SpriteRenderer.h"
 #include "engine/sdl/Vision.h"
 #include "engine/sdl/Window.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include "RoomHarness.h"
-#include "engine/Log.h"
+#include "common/Log.h"
 #include "schema/game_generated.h"
 #include "server/game/MessageCodec.h"
 
@@ -12,7 +12,7 @@ namespace {
 // per tick and the world state goes out at 30 Hz. The peer is the same room
 // with nobody moving, so the ratio is the price of movement and inputs.
 void RoomSecond(benchmark::State& state, bool moving) {
-    engine::Log::SetMinLevel(engine::LogLevel::Warning);
+    Log::SetMinLevel(LogLevel::Warning);
     auto profile = TestProfile();
     profile.settings.MinPlayers = 11;  // stay in the lobby
     RoomHarness h(profile);

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/Log.h"
+#include "common/Log.h"
 #include "net/game/GameChannel.h"
 #include "net/game/LossyLink.h"
 #include "netcode/Client.h"
@@ -239,7 +239,7 @@ Latencies Measure(std::uint32_t seed) {
 }
 
 void BM_ReliableLatencyAgainstEnet(benchmark::State& state) {
-    vexor::engine::Log::SetMinLevel(vexor::engine::LogLevel::Warning);
+    vexor::Log::SetMinLevel(vexor::LogLevel::Warning);
     enet_initialize();
     for (auto _ : state) {
         Latencies ours = Measure<VexorStack>(7);

@@ -7,15 +7,15 @@
 #include <fstream>
 #include <string>
 
-#include "engine/Log.h"
-#include "engine/Settings.h"
+#include "common/Log.h"
+#include "engine/platform/Settings.h"
 
 namespace {
 
 // One file for the whole run, removed at exit.
 struct Scratch {
     Scratch() : path("/tmp/vexor-settings-fuzz-" + std::to_string(::getpid()) + ".json") {
-        vexor::engine::Log::SetSink([](auto, auto, auto) {});
+        vexor::Log::SetSink([](auto, auto, auto) {});
     }
     ~Scratch() { std::remove(path.c_str()); }
     std::string path;

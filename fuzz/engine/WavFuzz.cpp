@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <span>
 
-#include "engine/AudioNullBackend.h"
+#include "engine/audio/AudioNullBackend.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     auto seconds = vexor::engine::AudioNullBackend::WavSeconds({data, size}, size);

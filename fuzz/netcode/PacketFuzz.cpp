@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "engine/Log.h"
+#include "common/Log.h"
 #include "netcode/ByteIO.h"
 #include "netcode/ConnectToken.h"
 #include "netcode/Packet.h"
@@ -39,7 +39,7 @@ struct World {
     double time = 1000;
 
     World() {
-        vexor::engine::Log::SetMinLevel(vexor::engine::LogLevel::Error);
+        vexor::Log::SetMinLevel(vexor::LogLevel::Error);
         crypto::Init();
         ServerConfig config;
         config.bindAddress = *Address::Parse("127.0.0.1:0");

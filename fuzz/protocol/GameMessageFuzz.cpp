@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "engine/Log.h"
+#include "common/Log.h"
 #include "protocol/IncomingMessage.h"
 
 namespace {
@@ -98,7 +98,7 @@ void TouchTable(const Table&) {}
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    vexor::engine::Log::SetSink([](vexor::engine::LogLevel, std::string_view, std::string_view) {});
+    vexor::Log::SetSink([](vexor::LogLevel, std::string_view, std::string_view) {});
     return 0;
 }
 

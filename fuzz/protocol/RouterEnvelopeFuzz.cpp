@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/Log.h"
+#include "common/Log.h"
 #include "protocol/ReadVerified.h"
 #include "schema/router_generated.h"
 
@@ -86,7 +86,7 @@ void ReadFrame(std::span<const std::uint8_t> bytes) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    vexor::engine::Log::SetSink([](vexor::engine::LogLevel, std::string_view, std::string_view) {});
+    vexor::Log::SetSink([](vexor::LogLevel, std::string_view, std::string_view) {});
     return 0;
 }
 

@@ -7,7 +7,7 @@
 
 #include <flatbuffers/flatbuffers.h>
 
-#include "engine/Log.h"
+#include "common/Log.h"
 #include "net/game/Datagram.h"
 #include "net/game/GameChannel.h"
 #include "schema/game_generated.h"
@@ -17,7 +17,7 @@ using vexor::net::game::GameChannel;
 static volatile std::size_t g_sink = 0;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    vexor::engine::Log::SetMinLevel(vexor::engine::LogLevel::Error);
+    vexor::Log::SetMinLevel(vexor::LogLevel::Error);
     return 0;
 }
 

@@ -13,7 +13,7 @@
 #include <span>
 #include <vector>
 
-#include "engine/Log.h"
+#include "common/Log.h"
 #include "net/game/Datagram.h"
 #include "net/game/GameChannel.h"
 #include "net/game/SegmentWriter.h"
@@ -23,7 +23,7 @@ using namespace vexor::net::game;
 static volatile std::size_t g_sink = 0;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    vexor::engine::Log::SetMinLevel(vexor::engine::LogLevel::Error);
+    vexor::Log::SetMinLevel(vexor::LogLevel::Error);
     return 0;
 }
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/Log.h"
+#include "common/Log.h"
 #include "net/game/SnapshotManager.h"
 
 using vexor::net::game::SnapshotManager;
@@ -13,7 +13,7 @@ using vexor::net::game::SnapshotManager;
 static volatile std::size_t g_sink = 0;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    vexor::engine::Log::SetMinLevel(vexor::engine::LogLevel::Error);
+    vexor::Log::SetMinLevel(vexor::LogLevel::Error);
     return 0;
 }
 

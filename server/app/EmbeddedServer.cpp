@@ -4,8 +4,8 @@
 
 #include <chrono>
 
+#include "common/Log.h"
 #include "content/StationContent.h"
-#include "engine/Log.h"
 #include "netcode/KeyFile.h"
 
 namespace vexor::server::app {
@@ -36,8 +36,8 @@ std::optional<netcode::Address> Numeric(const std::string& host, uint16_t port) 
 
 }  // namespace
 
-engine::Result<netcode::Key> LoadOrCreateKey(const std::filesystem::path& file) {
-    using R = engine::Result<netcode::Key>;
+Result<netcode::Key> LoadOrCreateKey(const std::filesystem::path& file) {
+    using R = Result<netcode::Key>;
     std::error_code ec;
     if (std::filesystem::exists(file, ec)) {
         auto loaded = netcode::LoadKeyFile(file.string());
@@ -45,8 +45,8 @@ engine::Result<netcode::Key> LoadOrCreateKey(const std::filesystem::path& file) 
             return R::Fail(loaded.error);
         struct stat st {};
         if (::stat(file.c_str(), &st) == 0 && (st.st_mode & 077) != 0)
-            engine::Log::Warning(kTag, "private key file ", file.string(),
-                                 " is readable by others; chmod 600 it");
+            Log::Warning(kTag, "private key file ", file.string(),
+                         " is readable by others; chmod 600 it");
         return R::Ok(*loaded.key);
     }
     if (!file.parent_path().empty()) {
@@ -57,12 +57,12 @@ engine::Result<netcode::Key> LoadOrCreateKey(const std::filesystem::path& file) 
     auto key = netcode::Key::Random();
     if (auto error = netcode::SaveKeyFile(file.string(), key); !error.empty())
         return R::Fail(error);
-    engine::Log::Info(kTag, "made a new private key in ", file.string());
+    Log::Info(kTag, "made a new private key in ", file.string());
     return R::Ok(key);
 }
 
-engine::Result<std::unique_ptr<EmbeddedServer>> EmbeddedServer::Start(const ServerConfig& config) {
-    using R = engine::Result<std::unique_ptr<EmbeddedServer>>;
+Result<std::unique_ptr<EmbeddedServer>> EmbeddedServer::Start(const ServerConfig& config) {
+    using R = Result<std::unique_ptr<EmbeddedServer>>;
     std::unique_ptr<EmbeddedServer> server(new EmbeddedServer(config));
     if (auto started = server->StartAll(); !started) {
         server->Stop();
@@ -71,8 +71,7 @@ engine::Result<std::unique_ptr<EmbeddedServer>> EmbeddedServer::Start(const Serv
     return R::Ok(std::move(server));
 }
 
-engine::Status EmbeddedServer::StartAll() {
-    using engine::Status;
+Status EmbeddedServer::StartAll() {
     const auto profile = game::RoomProfile::Named(_config.profile);
     if (!profile)
         return Status::Fail("unknown profile \"" + _config.profile + "\"");

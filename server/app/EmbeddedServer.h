@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "engine/Result.h"
-#include "engine/WebSocket.h"
+#include "common/Result.h"
+#include "engine/websocket/WebSocket.h"
 #include "netcode/Address.h"
 #include "server/app/ServerConfig.h"
 #include "server/game/GameServer.h"
@@ -34,7 +34,7 @@ class EmbeddedServer {
   public:
     // Loads content, the private key (made on first start, mode 0600) and
     // the users, then starts listening. The reason when any of it fails.
-    static engine::Result<std::unique_ptr<EmbeddedServer>> Start(const ServerConfig& config);
+    static Result<std::unique_ptr<EmbeddedServer>> Start(const ServerConfig& config);
     ~EmbeddedServer();
     EmbeddedServer(const EmbeddedServer&) = delete;
     EmbeddedServer& operator=(const EmbeddedServer&) = delete;
@@ -52,7 +52,7 @@ class EmbeddedServer {
 
   private:
     explicit EmbeddedServer(ServerConfig config) : _config(std::move(config)) {}
-    engine::Status StartAll();
+    Status StartAll();
     void RunRouter(std::stop_token stop);
 
     ServerConfig _config;
@@ -71,6 +71,6 @@ class EmbeddedServer {
 
 // Reads the netcode private key, or makes one and stores it (mode 0600) when
 // the file does not exist yet. Errors never contain key bytes.
-engine::Result<netcode::Key> LoadOrCreateKey(const std::filesystem::path& file);
+Result<netcode::Key> LoadOrCreateKey(const std::filesystem::path& file);
 
 }  // namespace vexor::server::app

@@ -12,8 +12,6 @@ namespace vexor::server::app {
 
 namespace {
 
-using engine::Status;
-
 template <typename Int>
 bool ParseInt(std::string_view text, Int& out, Int min, Int max) {
     Int value{};
@@ -149,8 +147,8 @@ Status LoadConfigFile(const std::filesystem::path& file, ServerConfig& config) {
     return Check(config);
 }
 
-engine::Result<ServerConfig> ParseServerArgs(std::span<const std::string_view> args) {
-    using R = engine::Result<ServerConfig>;
+Result<ServerConfig> ParseServerArgs(std::span<const std::string_view> args) {
+    using R = Result<ServerConfig>;
     ServerConfig config;
     // The file first, so flags override it wherever they stand.
     for (std::size_t i = 0; i < args.size(); ++i) {

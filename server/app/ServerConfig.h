@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/Result.h"
+#include "common/Result.h"
 
 namespace vexor::server::app {
 
@@ -42,11 +42,11 @@ struct ServerConfig {
 };
 
 // Reads a JSON object over `config`; unknown keys and wrong types are errors.
-engine::Status LoadConfigFile(const std::filesystem::path& file, ServerConfig& config);
+Status LoadConfigFile(const std::filesystem::path& file, ServerConfig& config);
 
 // The command line (without the program name). `--help` is an error whose
 // text is the usage.
-engine::Result<ServerConfig> ParseServerArgs(std::span<const std::string_view> args);
+Result<ServerConfig> ParseServerArgs(std::span<const std::string_view> args);
 
 std::string ServerUsage();
 

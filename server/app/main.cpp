@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/Log.h"
+#include "common/Log.h"
 #include "server/app/EmbeddedServer.h"
 
 int main(int argc, char** argv) {
@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
 
     auto running = server::app::EmbeddedServer::Start(config.value());
     if (!running) {
-        engine::Log::Error("server", running.error());
+        vexor::Log::Error("server", running.error());
         return 1;
     }
     auto& server = *running.value();
@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
 
     int signal = 0;
     sigwait(&stopSignals, &signal);
-    engine::Log::Info("server", "stopping on signal ", signal);
+    vexor::Log::Info("server", "stopping on signal ", signal);
     server.Stop();
     return 0;
 }

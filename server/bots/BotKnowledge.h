@@ -11,8 +11,6 @@
 
 namespace vexor::server::bots {
 
-using Vec2 = engine::Vec2;
-
 // What a bot knows of the station, read once from the same content the
 // client ships and shared read-only by every bot: where task objects,
 // vents and buttons are, and the waypoint graph to walk between them.

@@ -10,8 +10,8 @@
 #include <sstream>
 #include <thread>
 
-#include "engine/Log.h"
-#include "engine/WebSocket.h"
+#include "common/Log.h"
+#include "engine/websocket/WebSocket.h"
 #include "server/bots/Bot.h"
 
 namespace vexor::server::bots {
@@ -280,8 +280,8 @@ std::string SummaryLine(const RunReport& run) {
     return line.str();
 }
 
-engine::Result<BotRunOptions> ParseBotArgs(std::span<const std::string_view> args) {
-    using R = engine::Result<BotRunOptions>;
+Result<BotRunOptions> ParseBotArgs(std::span<const std::string_view> args) {
+    using R = Result<BotRunOptions>;
     BotRunOptions o;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const auto arg = args[i];

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/Result.h"
+#include "common/Result.h"
 #include "net/game/LossyLink.h"
 #include "server/bots/BotKnowledge.h"
 #include "server/bots/BotStats.h"
@@ -68,7 +68,7 @@ std::string RoomLine(const RoomReport& room);
 std::string SummaryLine(const RunReport& run);
 std::string_view EndReasonName(int reason);
 
-engine::Result<BotRunOptions> ParseBotArgs(std::span<const std::string_view> args);
+Result<BotRunOptions> ParseBotArgs(std::span<const std::string_view> args);
 std::string BotUsage();
 
 }  // namespace vexor::server::bots

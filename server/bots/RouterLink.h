@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/WebSocket.h"
+#include "engine/websocket/WebSocket.h"
 
 namespace vexor::server::bots {
 

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/Log.h"
 #include "content/StationContent.h"
-#include "engine/Log.h"
 #include "server/bots/BotRun.h"
 
 namespace {
@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
         return help ? 0 : 2;
     }
     RaiseOpenFileLimit();
-    engine::Log::SetMinLevel(engine::LogLevel::Warning);
+    vexor::Log::SetMinLevel(vexor::LogLevel::Warning);
     auto root = options->dataDir.empty() ? content::FindDataRoot()
                                          : std::optional<std::filesystem::path>(options->dataDir);
     if (!root) {

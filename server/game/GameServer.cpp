@@ -4,7 +4,7 @@
 #include <chrono>
 #include <deque>
 
-#include "engine/Log.h"
+#include "common/Log.h"
 #include "server/game/MessageCodec.h"
 
 namespace vexor::server::game {
@@ -108,13 +108,13 @@ bool GameServer::Start(const GameServerConfig& config, double now) {
     _server->SetClientConnectedHandler([this](int client) { OnConnected(client); });
     _server->SetClientDisconnectedHandler([this](int client) { OnDisconnected(client); });
     if (!_server->Start(now)) {
-        engine::Log::Error(kTag, "cannot listen on ", config.bind.ToString());
+        Log::Error(kTag, "cannot listen on ", config.bind.ToString());
         _server.reset();
         return false;
     }
     _sessions.clear();
     _sessions.resize(static_cast<std::size_t>(config.maxClients));
-    engine::Log::Info(kTag, "listening on ", _server->BoundAddress().ToString());
+    Log::Info(kTag, "listening on ", _server->BoundAddress().ToString());
     return true;
 }
 
@@ -168,7 +168,7 @@ void GameServer::OnConnected(int client) {
     auto data = ConnectUserData::Decode(_server->ClientUserData(client));
     auto session = std::make_unique<Session>(_config.limits);
     if (!data) {
-        engine::Log::Warning(kTag, "client ", client, ": connect token user data unreadable");
+        Log::Warning(kTag, "client ", client, ": connect token user data unreadable");
         session->dropAt = _now;
     } else {
         session->user = std::move(*data);
@@ -264,8 +264,8 @@ void GameServer::Join(int client, Session& s, std::span<const uint8_t> payload) 
         return;
     }
     ++_counters.joinsRefused;
-    engine::Log::Info(kTag, "client ", client, ": join of '", *requested,
-                      "' refused: ", result.refusal.Message);
+    Log::Info(kTag, "client ", client, ": join of '", *requested,
+              "' refused: ", result.refusal.Message);
     SendTo(client, Endpoint::JoinMatch, EncodeServerMessage(result.refusal, _builder), true);
     s.dropAt = _now + _config.kickGraceSeconds;
 }
@@ -279,7 +279,7 @@ void GameServer::MarkHostile(int client, std::string_view why) {
     auto& s = *_sessions[static_cast<std::size_t>(client)];
     if (s.dropAt && *s.dropAt <= _now)
         return;
-    engine::Log::Warning(kTag, "dropping client ", client, ": ", why);
+    Log::Warning(kTag, "dropping client ", client, ": ", why);
     ++_counters.clientsDropped;
     s.dropAt = _now;
 }

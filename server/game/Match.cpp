@@ -2,7 +2,7 @@
 
 #include <type_traits>
 
-#include "engine/Log.h"
+#include "common/Log.h"
 #include "server/game/Ticks.h"
 
 namespace vexor::server::game {
@@ -308,7 +308,7 @@ Verdict Match::Sabotage(Player& vexor, int id, uint64_t now) {
     if (def.Door())
         _c.movement.SetDoorsClosed(def.name, true);
     _c.outbox.To(All(), out::Sabotage{static_cast<int8_t>(id)});
-    engine::Log::Debug(kTag, "sabotage ", def.name, " by ", int(vexor.number));
+    Log::Debug(kTag, "sabotage ", def.name, " by ", int(vexor.number));
     return Verdict::Accepted;
 }
 
@@ -484,8 +484,7 @@ void Match::End(Outcome outcome, uint64_t now) {
     _result = outcome;
     _c.outbox.To(All(), out::GameEnd{static_cast<uint8_t>(outcome.winner), _c.roster.Vexors(),
                                      static_cast<uint8_t>(outcome.reason)});
-    engine::Log::Info(kTag, "game over: reason ", int(outcome.reason), ", winner ",
-                      int(outcome.winner));
+    Log::Info(kTag, "game over: reason ", int(outcome.reason), ", winner ", int(outcome.winner));
 }
 
 }  // namespace vexor::server::game

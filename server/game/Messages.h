@@ -5,7 +5,7 @@
 #include <variant>
 #include <vector>
 
-#include "engine/Math.h"
+#include "common/Math.h"
 #include "protocol/GameUDPEndpoints.h"
 
 // Decoded game messages as the rules see them. The network layer turns the
@@ -13,7 +13,6 @@
 namespace vexor::server::game {
 
 using Endpoint = protocol::GameUDPEndpoints;
-using Vec2 = engine::Vec2;
 
 // The room's settings as the client reads them from the join answer.
 struct GameSettings {

@@ -5,7 +5,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "engine/Log.h"
+#include "common/Log.h"
 #include "server/game/Ticks.h"
 
 namespace vexor::server::game {
@@ -67,7 +67,7 @@ std::optional<uint8_t> Room::Join(const std::string& userId, const std::string& 
         ack.Players.push_back(_roster.Find(n)->Info(false));
     _outbox.ToOne(number, std::move(ack));
     _outbox.To(_roster.PresentMask() & ~Bit(number), out::PlayerJoin{{player.Info(false)}});
-    engine::Log::Info(kTag, _options.id, ": player ", int(number), " joined");
+    Log::Info(kTag, _options.id, ": player ", int(number), " joined");
     if (!_options.isPrivate && _state == RoomState::WaitingForPlayers &&
         PlayerCount() >= Settings().MinPlayers) {
         StartCountdown(Settings().StartTimeInSeconds);
@@ -180,7 +180,7 @@ Verdict Room::Kick(Player& sender, int32_t target) {
     _movement.Remove(number);
     _evictions.push_back(number);
     CheckCountdown();
-    engine::Log::Info(kTag, _options.id, ": host kicked player ", target);
+    Log::Info(kTag, _options.id, ": host kicked player ", target);
     return Verdict::Accepted;
 }
 
@@ -197,7 +197,7 @@ void Room::Leave(uint8_t number) {
     auto* player = _roster.Find(number);
     if (!player || player->left)
         return;
-    engine::Log::Info(kTag, _options.id, ": player ", int(number), " left");
+    Log::Info(kTag, _options.id, ": player ", int(number), " left");
     _movement.Remove(number);
     if (InLobby()) {
         _roster.Erase(number);
@@ -304,7 +304,7 @@ void Room::StartGame() {
     auto present = _roster.Present();
     auto deal = DealRoles(_rng, present, Settings().NumVexors, _catalogue);
     _match->Start(deal, _tick);
-    engine::Log::Info(kTag, _options.id, ": game started with ", present.size(), " players");
+    Log::Info(kTag, _options.id, ": game started with ", present.size(), " players");
 }
 
 }  // namespace vexor::server::game

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "content/StationPhysics.h"
-#include "engine/PhysicsWorld.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "server/game/Movement.h"
 
 namespace vexor::server::game {

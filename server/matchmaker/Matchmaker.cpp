@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/Log.h"
+#include "common/Log.h"
 #include "netcode/ConnectToken.h"
 #include "server/game/ConnectUserData.h"
 
@@ -86,18 +86,18 @@ Matchmaker::Record* Matchmaker::FindOpenPublic(int language, int vexorCount, dou
 Matchmaker::Record* Matchmaker::CreateRoom(bool isPrivate, int language, int vexorCount) {
     auto* server = LeastLoaded();
     if (!server) {
-        engine::Log::Error(kTag, "no game server is running");
+        Log::Error(kTag, "no game server is running");
         return nullptr;
     }
     auto profile = isPrivate ? _config.privateProfile : _config.publicProfile;
     profile.settings.NumVexors = static_cast<uint8_t>(vexorCount);
     const auto id = FreshId();
     if (!server->CreateRoom({id, profile, isPrivate, _random()})) {
-        engine::Log::Error(kTag, "room ", id, " could not be created");
+        Log::Error(kTag, "room ", id, " could not be created");
         return nullptr;
     }
     ++(isPrivate ? _counters.privateRoomsCreated : _counters.publicRoomsCreated);
-    engine::Log::Debug(kTag, isPrivate ? "private" : "public", " room ", id, " created");
+    Log::Debug(kTag, isPrivate ? "private" : "public", " room ", id, " created");
     _rooms.push_back({id, server, language, vexorCount, {}});
     return &_rooms.back();
 }
@@ -135,13 +135,13 @@ MatchResult Matchmaker::Seat(Record& room, const Requester& who, double now) {
     params.clientId = _nextClientId++;
     params.serverAddresses.Add(room.server->PublicAddress());
     if (!userData) {
-        engine::Log::Warning(kTag, "user data does not fit a connect token");
+        Log::Warning(kTag, "user data does not fit a connect token");
         return Refuse(FindRoomError::ServerFault);
     }
     params.userData = *userData;
     const auto token = netcode::GenerateConnectToken(params, _config.privateKey);
     if (!token) {
-        engine::Log::Error(kTag, "connect token for room ", room.id, " could not be made");
+        Log::Error(kTag, "connect token for room ", room.id, " could not be made");
         return Refuse(FindRoomError::ServerFault);
     }
 

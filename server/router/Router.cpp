@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
-#include "engine/Log.h"
+#include "common/Log.h"
 #include "schema/router_generated.h"
 #include "server/matchmaker/Matchmaker.h"
 
@@ -55,7 +55,7 @@ Router::~Router() {
     Stop();
 }
 
-engine::Status Router::Start(double now) {
+Status Router::Start(double now) {
     _now = now;
     if (auto loaded = _users.Load(); !loaded)
         return loaded;
@@ -67,11 +67,11 @@ engine::Status Router::Start(double now) {
     std::string error;
     if (!_server->Listen(_config.bindAddress, _config.port, _config.path, error)) {
         _server.reset();
-        return engine::Status::Fail(error);
+        return Status::Fail(error);
     }
-    engine::Log::Info(kTag, "listening on ws://", _config.bindAddress, ":", Port(), _config.path,
-                      " with ", _users.Count(), " users");
-    return engine::Status::Ok();
+    Log::Info(kTag, "listening on ws://", _config.bindAddress, ":", Port(), _config.path, " with ",
+              _users.Count(), " users");
+    return Status::Ok();
 }
 
 uint16_t Router::Port() const {
@@ -94,7 +94,7 @@ void Router::Update(double now) {
     }
     for (auto id : silent) {
         ++_counters.heartbeatTimeouts;
-        engine::Log::Debug(kTag, "socket ", id, " missed its heartbeats");
+        Log::Debug(kTag, "socket ", id, " missed its heartbeats");
         _server->Close(id);
     }
     SaveIfDue();
@@ -108,7 +108,7 @@ void Router::Stop() {
     _connections.clear();
     if (_users.Dirty()) {
         if (auto saved = _users.Save(); !saved)
-            engine::Log::Error(kTag, saved.error());
+            Log::Error(kTag, saved.error());
     }
 }
 
@@ -312,7 +312,7 @@ void Router::Strike(ConnectionId id, Connection& c) {
     if (++c.strikes < _config.maxStrikes)
         return;
     ++_counters.closedForAbuse;
-    engine::Log::Info(kTag, "closing socket ", id, " after ", c.strikes, " bad frames");
+    Log::Info(kTag, "closing socket ", id, " after ", c.strikes, " bad frames");
     _server->Close(id);  // `c` is gone after this
 }
 
@@ -337,7 +337,7 @@ void Router::SaveIfDue() {
     _saveAt = -1;
     if (auto saved = _users.Save(); !saved) {
         ++_counters.saveFailures;
-        engine::Log::Error(kTag, saved.error());
+        Log::Error(kTag, saved.error());
         _saveAt = _now + _config.saveDelaySeconds;
     }
 }

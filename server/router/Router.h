@@ -11,7 +11,7 @@
 
 #include <flatbuffers/flatbuffers.h>
 
-#include "engine/WebSocketServer.h"
+#include "engine/websocket/WebSocketServer.h"
 #include "server/router/UserStore.h"
 
 namespace Packets {
@@ -69,7 +69,7 @@ class Router {
     Router& operator=(const Router&) = delete;
 
     // Loads the users and starts listening.
-    engine::Status Start(double now);
+    Status Start(double now);
     uint16_t Port() const;
     // Heartbeats, the heartbeat timeout and saving the users.
     void Update(double now);

@@ -16,8 +16,6 @@ namespace vexor::server::router {
 
 namespace {
 
-using engine::Status;
-
 std::string FreshUserId() {
     std::array<uint8_t, 16> bytes{};
     netcode::crypto::Init();

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/Result.h"
+#include "common/Result.h"
 
 namespace vexor::server::router {
 
@@ -26,8 +26,8 @@ class UserStore {
 
     // Reads the file; a missing file is an empty store. A corrupt one is an
     // error and is left untouched, so no account is overwritten by mistake.
-    engine::Status Load();
-    engine::Status Save();
+    Status Load();
+    Status Save();
     bool Dirty() const { return _dirty; }
 
     const User* Find(std::string_view id) const;

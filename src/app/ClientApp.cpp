@@ -7,18 +7,18 @@
 
 #include "app/SignalWatch.h"
 #include "audio/SoundManager.h"
+#include "common/Log.h"
 #include "core/EventManager.h"
 #include "core/EventNames.h"
 #include "core/MainThreadQueue.h"
 #include "core/UpdateManager.h"
-#include "engine/AnalyticsFileSink.h"
-#include "engine/AudioBackend.h"
-#include "engine/AudioNullBackend.h"
-#include "engine/DeepLinkService.h"
-#include "engine/Log.h"
-#include "engine/Platform.h"
-#include "engine/PlatformHeadless.h"
-#include "engine/Settings.h"
+#include "engine/audio/AudioBackend.h"
+#include "engine/audio/AudioNullBackend.h"
+#include "engine/platform/AnalyticsFileSink.h"
+#include "engine/platform/DeepLinkService.h"
+#include "engine/platform/Platform.h"
+#include "engine/platform/PlatformHeadless.h"
+#include "engine/platform/Settings.h"
 #include "engine/sdl/Desktop.h"
 #include "engine/sdl/StatusScreen.h"
 #include "frontend/UserManager.h"
@@ -100,7 +100,7 @@ int ClientApp::Run() {
 void ClientApp::InstallServices() {
     auto settings =
         std::make_unique<engine::Settings>(engine::Settings::DefaultFile(_options.dataDir));
-    engine::Log::Info(kTag, "settings in ", settings->File().string());
+    Log::Info(kTag, "settings in ", settings->File().string());
     engine::Settings::SetCurrent(std::move(settings));
     engine::PlatformServices::SetCurrent(std::make_unique<engine::PlatformHeadless>());
     engine::AudioBackend::SetCurrent(std::make_unique<engine::AudioNullBackend>());
@@ -113,14 +113,14 @@ void ClientApp::InstallServices() {
 // Before the managers boot: their audio comes from the window's mixer.
 void ClientApp::OpenWindow() {
     if (!HasDisplay()) {
-        engine::Log::Info(kTag, "no display: running headless");
+        Log::Info(kTag, "no display: running headless");
         return;
     }
     engine::sdl::DesktopOptions options;
     options.sounds = SoundsDirectory();
     auto desktop = engine::sdl::Desktop::Open(_app->GetEngine(), options);
     if (!desktop) {
-        engine::Log::Info(kTag, desktop.error(), ": running headless");
+        Log::Info(kTag, desktop.error(), ": running headless");
         return;
     }
     _desktop = std::move(desktop.value());
@@ -131,7 +131,7 @@ bool ClientApp::StartLinks() {
     _links = std::make_unique<engine::DeepLinkService>(
         engine::Platform::DataDirectory(_options.dataDir));
     if (_links->Start(_options.launchLink) == engine::DeepLinkService::Role::Forwarded) {
-        engine::Log::Info(kTag, "the link went to the client already running");
+        Log::Info(kTag, "the link went to the client already running");
         return false;
     }
     return true;
@@ -156,7 +156,7 @@ void ClientApp::Boot() {
     core::UpdateManager::Make();
     _flow = std::make_unique<MatchFlow>(*_app, _options.play);
     if (auto loaded = _app->Scenes().Load(MatchFlow::kMainMenuScene); !loaded)
-        engine::Log::Error(kTag, loaded.error());
+        Log::Error(kTag, loaded.error());
 
     _links->SetHandler([](const engine::DeepLink& link) {
         // The room code is the link's last path piece.
@@ -180,11 +180,16 @@ void ClientApp::BuildStatusScreen() {
     sources.routerState = [] {
         auto* session = net::router::NetworkManager::i();
         switch (session ? session->GetState() : State::None) {
-            case State::None: return std::string("not connected");
-            case State::Connect: return std::string("reconnecting");
-            case State::Connecting: return std::string("connecting");
-            case State::Connected: return std::string("joining");
-            case State::Acked: return std::string("connected");
+            case State::None:
+                return std::string("not connected");
+            case State::Connect:
+                return std::string("reconnecting");
+            case State::Connecting:
+                return std::string("connecting");
+            case State::Connected:
+                return std::string("joining");
+            case State::Acked:
+                return std::string("connected");
         }
         return std::string();
     };
@@ -219,7 +224,7 @@ void ClientApp::RunFrames() {
         std::this_thread::sleep_until(next);
     }
     if (const int signal = SignalWatch::Raised())
-        engine::Log::Info(kTag, "signal ", signal, ": shutting down");
+        Log::Info(kTag, "signal ", signal, ": shutting down");
 }
 
 void ClientApp::Shutdown() {
@@ -228,12 +233,12 @@ void ClientApp::Shutdown() {
         session->Reload();
         session->Loop().RunFor(kCloseGraceSeconds);
     }
-    engine::Log::Info(kTag, "bye");
+    Log::Info(kTag, "bye");
 }
 
 void ClientApp::OnGameLoaded() {
     if (auto* user = frontend::UserManager::i())
-        engine::Log::Info(kTag, "main menu: player \"", user->CurrentUser.Name, "\"");
+        Log::Info(kTag, "main menu: player \"", user->CurrentUser.Name, "\"");
 }
 
 void ClientApp::OnRoomJoined(const core::EventDataPtr&) {
@@ -242,8 +247,7 @@ void ClientApp::OnRoomJoined(const core::EventDataPtr&) {
 }
 
 void ClientApp::OnDeepLink(const core::EventDataPtr& data) {
-    engine::Log::Info(kTag, "invite link for room ",
-                      core::EventCast<core::EventDataString>(data)->value);
+    Log::Info(kTag, "invite link for room ", core::EventCast<core::EventDataString>(data)->value);
 }
 
 }  // namespace vexor::app

@@ -6,8 +6,8 @@
 #include "app/CommandLine.h"
 #include "app/MatchFlow.h"
 #include "core/EventData.h"
-#include "engine/Application.h"
-#include "engine/Engine.h"
+#include "engine/scene/Application.h"
+#include "engine/scene/Engine.h"
 #include "net/router/RouterConfig.h"
 
 namespace vexor::engine {

@@ -5,13 +5,13 @@
 #include <charconv>
 #include <functional>
 
-#include "engine/Settings.h"
+#include "engine/platform/Settings.h"
 
 namespace vexor::app {
 
 namespace {
 
-using Parsed = engine::Result<ClientOptions>;
+using Parsed = Result<ClientOptions>;
 
 struct Option {
     std::string_view name;
@@ -141,8 +141,8 @@ std::filesystem::path DefaultConfigFile() {
     return engine::Settings::DefaultFile().parent_path() / "client.json";
 }
 
-engine::Result<net::router::RouterConfig> ResolveRouter(const ClientOptions& options) {
-    using R = engine::Result<net::router::RouterConfig>;
+Result<net::router::RouterConfig> ResolveRouter(const ClientOptions& options) {
+    using R = Result<net::router::RouterConfig>;
     net::router::RouterConfig config;
     const auto file = options.configFile.empty() ? DefaultConfigFile() : options.configFile;
     const auto named = net::router::RouterConfig::MergeFile(file, config);

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/Result.h"
+#include "common/Result.h"
 #include "net/router/RouterConfig.h"
 
 namespace vexor::app {
@@ -67,11 +67,11 @@ inline constexpr std::string_view kUsage =
 
 // Options as "--name value" or "--name=value". An unknown option, a missing
 // or malformed value is an error naming it.
-engine::Result<ClientOptions> ParseCommandLine(std::span<const std::string_view> args);
+Result<ClientOptions> ParseCommandLine(std::span<const std::string_view> args);
 
 // The router of this run: the config file's, then the command line's; an
 // error when neither names a host or the result is not usable.
-engine::Result<net::router::RouterConfig> ResolveRouter(const ClientOptions& options);
+Result<net::router::RouterConfig> ResolveRouter(const ClientOptions& options);
 
 // The config file a run reads when none is given.
 std::filesystem::path DefaultConfigFile();

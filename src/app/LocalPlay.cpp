@@ -2,8 +2,8 @@
 
 #include <random>
 
+#include "common/Log.h"
 #include "content/StationContent.h"
-#include "engine/Log.h"
 #include "server/app/EmbeddedServer.h"
 
 namespace vexor::app {
@@ -12,17 +12,17 @@ namespace {
 constexpr std::string_view kTag = "local";
 }
 
-engine::Result<std::unique_ptr<LocalPlay>> LocalPlay::Start(const std::filesystem::path& stateDir,
-                                                            int bots) {
+Result<std::unique_ptr<LocalPlay>> LocalPlay::Start(const std::filesystem::path& stateDir,
+                                                    int bots) {
     auto server = server::app::EmbeddedServer::Start(server::app::ServerConfig::Embedded(stateDir));
     if (!server)
-        return engine::Result<std::unique_ptr<LocalPlay>>::Fail(server.error());
+        return Result<std::unique_ptr<LocalPlay>>::Fail(server.error());
     std::unique_ptr<LocalPlay> play(new LocalPlay());
     play->_server = std::move(server.value());
     play->_bots = bots;
-    engine::Log::Info(kTag, "local server up at ", play->_server->RouterUrl(), " (fast rooms), ",
-                      bots, " bots will join");
-    return engine::Result<std::unique_ptr<LocalPlay>>::Ok(std::move(play));
+    Log::Info(kTag, "local server up at ", play->_server->RouterUrl(), " (fast rooms), ", bots,
+              " bots will join");
+    return Result<std::unique_ptr<LocalPlay>>::Ok(std::move(play));
 }
 
 LocalPlay::~LocalPlay() {
@@ -62,12 +62,11 @@ void LocalPlay::StartBots(std::uint64_t seed) {
         std::string error;
         auto knowledge = root ? server::bots::BotKnowledge::Load(*root, error) : std::nullopt;
         if (!knowledge) {
-            engine::Log::Error(kTag,
-                               "bots cannot start: ", root ? error : std::string("no data folder"));
+            Log::Error(kTag, "bots cannot start: ", root ? error : std::string("no data folder"));
             return std::nullopt;
         }
         auto run = server::bots::RunBots(*knowledge, options);
-        engine::Log::Info(kTag, "bots: ", server::bots::SummaryLine(run));
+        Log::Info(kTag, "bots: ", server::bots::SummaryLine(run));
         return run;
     });
 }

@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "engine/Result.h"
+#include "common/Result.h"
 #include "server/bots/BotRun.h"
 
 namespace vexor::server::app {
@@ -22,8 +22,8 @@ namespace vexor::app {
 // client's public room once the client is in it.
 class LocalPlay {
   public:
-    static engine::Result<std::unique_ptr<LocalPlay>> Start(const std::filesystem::path& stateDir,
-                                                            int bots);
+    static Result<std::unique_ptr<LocalPlay>> Start(const std::filesystem::path& stateDir,
+                                                    int bots);
     ~LocalPlay();
     LocalPlay(const LocalPlay&) = delete;
     LocalPlay& operator=(const LocalPlay&) = delete;

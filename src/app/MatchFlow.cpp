@@ -1,12 +1,12 @@
 #include "app/MatchFlow.h"
 
+#include "common/Log.h"
 #include "core/Constants.h"
 #include "core/EventManager.h"
 #include "core/EventNames.h"
-#include "engine/Application.h"
-#include "engine/Log.h"
-#include "engine/Node.h"
-#include "engine/PlatformServices.h"
+#include "engine/platform/PlatformServices.h"
+#include "engine/scene/Application.h"
+#include "engine/scene/Node.h"
 #include "frontend/UserManager.h"
 #include "hud/GenericPopup.h"
 #include "hud/PopupManager.h"
@@ -17,7 +17,6 @@
 namespace vexor::app {
 
 namespace Names = core::EventNames;
-using engine::Log;
 using net::game::UDPManager;
 
 namespace {

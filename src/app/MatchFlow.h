@@ -5,10 +5,10 @@
 
 #include "app/CommandLine.h"
 #include "core/EventData.h"
-#include "engine/Application.h"
-#include "engine/Engine.h"
-#include "engine/Object.h"
-#include "engine/SceneManager.h"
+#include "engine/scene/Application.h"
+#include "engine/scene/Engine.h"
+#include "engine/scene/Object.h"
+#include "engine/scene/SceneManager.h"
 #include "match/ClientMatchSession.h"
 #include "match/MatchLog.h"
 

@@ -10,7 +10,7 @@
 #include "app/ClientApp.h"
 #include "app/CommandLine.h"
 #include "app/LocalPlay.h"
-#include "engine/Log.h"
+#include "common/Log.h"
 #include "server/app/ServerConfig.h"
 
 namespace {
@@ -26,19 +26,20 @@ bool WantsLocalPlay(const ClientOptions& options) {
 
 // A headless local match prints the match, not the servers' chatter.
 void ShowOnlyTheMatch() {
-    using vexor::engine::Log;
-    using vexor::engine::LogLevel;
+    using vexor::Log;
+    using vexor::LogLevel;
     Log::SetSink([](LogLevel level, std::string_view tag, std::string_view line) {
         static constexpr std::string_view kShown[] = {"match", "client", "account", "local"};
-        if (level < LogLevel::Warning && std::find(std::begin(kShown), std::end(kShown), tag) ==
-                                             std::end(kShown))
+        if (level < LogLevel::Warning &&
+            std::find(std::begin(kShown), std::end(kShown), tag) == std::end(kShown))
             return;
         std::cerr << "[" << tag << "] " << line << "\n";
     });
 }
 
 int RunLocal(ClientOptions options) {
-    if (!HasDisplay() || options.headless) ShowOnlyTheMatch();
+    if (!HasDisplay() || options.headless)
+        ShowOnlyTheMatch();
     auto local = LocalPlay::Start(vexor::server::app::ServerConfig::DefaultStateDir() / "local",
                                   options.bots);
     if (!local) {

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <utility>
 
-#include "engine/AudioBackend.h"
-#include "engine/Log.h"
-#include "engine/Node.h"
-#include "engine/Settings.h"
+#include "common/Log.h"
+#include "engine/audio/AudioBackend.h"
+#include "engine/platform/Settings.h"
+#include "engine/scene/Node.h"
 
 namespace vexor::audio {
 
@@ -383,7 +383,7 @@ void SoundManager::StopVoiceOver() {
 void SoundManager::MuteAllAudioSources(bool mute) {
     isMute = mute;
     if (!engine::Settings::Current().SetInt(kMuteSoundKey, mute ? 1 : 0))
-        engine::Log::Warning("SoundManager", "the mute switch could not be stored");
+        Log::Warning("SoundManager", "the mute switch could not be stored");
     auto apply = [this](SoundSource& source) {
         if (Mutable(source.soundType) && source.audioSource)
             source.audioSource->mute = isMute;

@@ -10,9 +10,9 @@
 
 #include "audio/SoundType.h"
 #include "core/Singleton.h"
-#include "engine/AudioSource.h"
-#include "engine/Ref.h"
-#include "engine/Routine.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/scene/Ref.h"
+#include "engine/scene/Routine.h"
 
 namespace vexor::audio {
 

@@ -122,7 +122,7 @@ std::string JsonCursor::String() const {
     return _value->get<std::string>();
 }
 
-engine::Vec2 JsonCursor::Point() const {
+Vec2 JsonCursor::Point() const {
     if (!_value->is_array() || _value->size() != 2) {
         Fail("expected [x, y]");
         return {};

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/Math.h"
 #include "content/ContentError.h"
-#include "engine/Math.h"
 
 namespace vexor::content {
 
@@ -52,7 +52,7 @@ class JsonCursor {
     int Int(int min, int max) const;
     bool Bool() const;
     std::string String() const;
-    engine::Vec2 Point() const;
+    Vec2 Point() const;
 
     void Fail(std::string message) const { _log->Report(_path, std::move(message)); }
 

@@ -5,13 +5,11 @@
 #include <string_view>
 #include <vector>
 
+#include "common/Math.h"
 #include "content/ContentError.h"
 #include "content/Names.h"
-#include "engine/Math.h"
 
 namespace vexor::content {
-
-using engine::Vec2;
 
 // An axis-aligned rectangle in world units.
 struct Box {

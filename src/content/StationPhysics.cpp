@@ -1,7 +1,7 @@
 #include "content/StationPhysics.h"
 
+#include "common/Log.h"
 #include "content/StationContent.h"
-#include "engine/Log.h"
 
 namespace vexor::content {
 
@@ -137,7 +137,7 @@ AvatarBody StationPhysics::CreateAvatar(Vec2 position) const {
     if (collider) {
         avatar.collider = collider.value();
     } else {
-        engine::Log::Error("content", "the avatar collider was refused: ", collider.error());
+        Log::Error("content", "the avatar collider was refused: ", collider.error());
     }
     return avatar;
 }

@@ -8,7 +8,7 @@
 
 #include "content/ContentError.h"
 #include "content/StationMap.h"
-#include "engine/PhysicsWorld.h"
+#include "engine/physics/PhysicsWorld.h"
 
 namespace vexor::content {
 

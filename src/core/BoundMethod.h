@@ -4,7 +4,7 @@
 #include <memory>
 #include <type_traits>
 
-#include "engine/Object.h"
+#include "engine/scene/Object.h"
 
 namespace vexor::core {
 

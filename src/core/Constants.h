@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "engine/Math.h"
+#include "common/Math.h"
 
 namespace vexor::core::Game {
 
@@ -18,7 +18,7 @@ struct Constants {
     };
 
     // The player palette, indexed by a player's colour index (0..11).
-    static constexpr std::array<engine::Color, 12> CharacterColors = {{
+    static constexpr std::array<Color, 12> CharacterColors = {{
         {255 / 255.0f, 51 / 255.0f, 52 / 255.0f, 1},
         {252 / 255.0f, 106 / 255.0f, 3 / 255.0f, 1},
         {255 / 255.0f, 255 / 255.0f, 51 / 255.0f, 1},
@@ -33,21 +33,20 @@ struct Constants {
         {39 / 255.0f, 44 / 255.0f, 94 / 255.0f, 1},
     }};
 
-    static constexpr engine::Color AgentNameChatColor{1, 1, 1, 1};
-    static constexpr engine::Color VexorNameChatColor{1, 0, 0, 1};
-    static constexpr engine::Color ChatDefaultColor{0.137f, 0.208f, 0.427f, 1};
-    static constexpr engine::Color ChatVoteColor{0.039f, 0.671f, 0.141f, 1};
+    static constexpr Color AgentNameChatColor{1, 1, 1, 1};
+    static constexpr Color VexorNameChatColor{1, 0, 0, 1};
+    static constexpr Color ChatDefaultColor{0.137f, 0.208f, 0.427f, 1};
+    static constexpr Color ChatVoteColor{0.039f, 0.671f, 0.141f, 1};
     // Tint of a hidden action button and of unselected customization tabs.
-    static constexpr engine::Color InvisibilityColor{1, 1, 1, 0};
-    static constexpr engine::Color ChatTimerColor{251 / 255.0f, 175 / 255.0f, 0, 1};
-    static constexpr engine::Color CharacterCustomTabSelectedColor{253 / 255.0f, 185 / 255.0f, 0,
-                                                                   1};
+    static constexpr Color InvisibilityColor{1, 1, 1, 0};
+    static constexpr Color ChatTimerColor{251 / 255.0f, 175 / 255.0f, 0, 1};
+    static constexpr Color CharacterCustomTabSelectedColor{253 / 255.0f, 185 / 255.0f, 0, 1};
     // The two colours of the red alarm blink during a sabotage.
-    static constexpr engine::Color SabotageRedBLinkColor1{1, 0, 0, 0.25f};
-    static constexpr engine::Color SabotageRedBLinkColor2{1, 0, 0, 0.1f};
+    static constexpr Color SabotageRedBLinkColor1{1, 0, 0, 0.25f};
+    static constexpr Color SabotageRedBLinkColor2{1, 0, 0, 0.1f};
     // The "Fix Lights(" line's colour during the lights-out sequence,
     // indexed by step / 33.
-    static constexpr std::array<engine::Color, 4> SabotageFixColorColors = {{
+    static constexpr std::array<Color, 4> SabotageFixColorColors = {{
         {1, 0.9f, 0, 1},
         {1, 0.6f, 0.2f, 1},
         {1, 0.3f, 0.4f, 1},

@@ -1,6 +1,6 @@
 #include "core/DestroyTimer.h"
 
-#include "engine/Node.h"
+#include "engine/scene/Node.h"
 
 namespace vexor::core {
 

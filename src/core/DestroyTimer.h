@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/TimerHelper.h"
-#include "engine/Behaviour.h"
+#include "engine/scene/Behaviour.h"
 
 namespace vexor::core {
 

@@ -6,7 +6,7 @@ namespace vexor::core::Utils {
 namespace {
 
 template <EaseType Type>
-engine::Vec3 Apply(engine::Vec3 from, engine::Vec3 to, float time) {
+Vec3 Apply(Vec3 from, Vec3 to, float time) {
     const Ease::Function ease = Ease::Of(Type);
     return {ease(from.x, to.x, time), ease(from.y, to.y, time), ease(from.z, to.z, time)};
 }

@@ -2,8 +2,8 @@
 
 #include <unordered_map>
 
+#include "common/Math.h"
 #include "core/Ease.h"
-#include "engine/Math.h"
 
 namespace vexor::core::Utils {
 
@@ -11,7 +11,7 @@ namespace vexor::core::Utils {
 // same time.
 class Ease3 {
   public:
-    using Function = engine::Vec3 (*)(engine::Vec3 from, engine::Vec3 to, float time);
+    using Function = Vec3 (*)(Vec3 from, Vec3 to, float time);
 
     // Every EaseType; Linear interpolates with time clamped to 0..1. Built on
     // first use.

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/EntityType.h"
-#include "engine/Ref.h"
+#include "engine/scene/Ref.h"
 
 namespace vexor::engine {
 class Node;

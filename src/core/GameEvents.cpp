@@ -1,6 +1,6 @@
 #include "core/GameEvents.h"
 
-#include "engine/Analytics.h"
+#include "engine/platform/Analytics.h"
 
 namespace vexor::core {
 

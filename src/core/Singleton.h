@@ -6,10 +6,10 @@
 #include <string_view>
 #include <typeinfo>
 
-#include "engine/Application.h"
-#include "engine/Behaviour.h"
-#include "engine/Log.h"
-#include "engine/Node.h"
+#include "common/Log.h"
+#include "engine/scene/Application.h"
+#include "engine/scene/Behaviour.h"
+#include "engine/scene/Node.h"
 
 namespace vexor::core {
 
@@ -46,7 +46,7 @@ class Singleton : public engine::Behaviour {
             return s_Instance;
         engine::Application* app = engine::Application::Current();
         if (!app) {
-            engine::Log::Error("Singleton", "no application to make ", NodeName(), " in");
+            Log::Error("Singleton", "no application to make ", NodeName(), " in");
             return nullptr;
         }
         engine::Node* node = app->GetEngine().CreateNode(NodeName());
@@ -66,7 +66,7 @@ class Singleton : public engine::Behaviour {
     void Awake() override {
         Sync();
         if (s_Instance) {
-            engine::Log::Warning("Singleton", "a second ", NodeName(), " destroys itself");
+            Log::Warning("Singleton", "a second ", NodeName(), " destroys itself");
             GetNode().Destroy();
             return;
         }

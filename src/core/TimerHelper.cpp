@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "engine/Application.h"
+#include "engine/scene/Application.h"
 
 namespace vexor::core {
 

@@ -4,7 +4,7 @@
 
 #include "core/BoundMethod.h"
 #include "core/Singleton.h"
-#include "engine/Routine.h"
+#include "engine/scene/Routine.h"
 
 namespace vexor::core {
 

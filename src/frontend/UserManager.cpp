@@ -2,10 +2,10 @@
 
 #include <flatbuffers/flatbuffers.h>
 
+#include "common/Log.h"
 #include "core/EventManager.h"
 #include "core/EventNames.h"
-#include "engine/Log.h"
-#include "engine/Settings.h"
+#include "engine/platform/Settings.h"
 #include "hud/GenericPopup.h"
 #include "hud/PopupManager.h"
 #include "net/game/UDPManager.h"
@@ -140,11 +140,11 @@ void UserManager::OnUserGet(std::span<const std::uint8_t> payload) {
     engine::Settings& stored = engine::Settings::Current();
     if (stored.GetString(Network::kUserIdKey) != CurrentUser.ID)
         stored.SetString(Network::kUserIdKey, CurrentUser.ID);
-    engine::Log::Info(kTag, "profile loaded: \"", CurrentUser.Name, "\"");
+    Log::Info(kTag, "profile loaded: \"", CurrentUser.Name, "\"");
     Dispatch(core::EventNames::GameLoaded);
     if (!answer->HasUpdate())
         return;
-    engine::Log::Info(kTag, "a newer client version exists");
+    Log::Info(kTag, "a newer client version exists");
     auto data = std::make_shared<hud::GenericPopup::Data>(
         hud::GenericPopupType::NewUpdate, std::nullopt,
         answer->UpdateMsg() ? std::optional<std::string>(answer->UpdateMsg()->str())
@@ -160,7 +160,7 @@ void UserManager::OnNewGame(std::span<const std::uint8_t> payload) {
         return;
     auto* transport = net::game::UDPManager::Make();
     JoinedRoomID = Str(answer->RoomID());
-    engine::Log::Info(kTag, "room ", JoinedRoomID, " assigned; connecting to its game server");
+    Log::Info(kTag, "room ", JoinedRoomID, " assigned; connecting to its game server");
     if (transport) {
         const auto* token = answer->ConnectToken();
         transport->SetUserId(CurrentUser.ID);
@@ -178,7 +178,7 @@ void UserManager::OnFindRoomFailed(std::span<const std::uint8_t> payload) {
     if (!answer)
         return;
     const FindRoomErrorText text = FindRoomError(answer->ErrorCode());
-    engine::Log::Info(kTag, "the room could not be joined (code ", answer->ErrorCode(), ")");
+    Log::Info(kTag, "the room could not be joined (code ", answer->ErrorCode(), ")");
     auto data = std::make_shared<hud::GenericPopup::Data>(
         hud::GenericPopupType::Error,
         text.Header ? std::optional<std::string>(*text.Header) : std::nullopt,

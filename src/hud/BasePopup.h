@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "engine/Behaviour.h"
+#include "engine/scene/Behaviour.h"
 #include "hud/PopupData.h"
 #include "hud/PopupManager.h"
 

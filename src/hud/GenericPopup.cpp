@@ -1,14 +1,14 @@
 #include "hud/GenericPopup.h"
 
-#include "engine/Application.h"
-#include "engine/Button.h"
-#include "engine/Engine.h"
-#include "engine/Image.h"
-#include "engine/Node.h"
-#include "engine/PlatformServices.h"
-#include "engine/SceneManager.h"
-#include "engine/Text.h"
-#include "engine/Tween.h"
+#include "engine/anim/Tween.h"
+#include "engine/platform/PlatformServices.h"
+#include "engine/scene/Application.h"
+#include "engine/scene/Engine.h"
+#include "engine/scene/Node.h"
+#include "engine/scene/SceneManager.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
 #include "hud/PopupLinks.h"
 #include "hud/PopupWidgets.h"
 
@@ -142,7 +142,7 @@ void GenericPopup::Initialize(std::shared_ptr<PopupData> data) {
 
 void GenericPopup::Show() {
     BasePopup::Show();
-    engine::Tweens& tweens = GetEngine().GetTweens();
+    engine::Tweens& tweens = engine::Tweens::Of(GetEngine());
     if (engine::Node* body = _body.Get())
         widgets::SlideIn(*body, _restPosition);
     if (engine::Image* overlay = _overlay.Get()) {
@@ -206,7 +206,7 @@ void GenericPopup::FillTexts() {
 }
 
 void GenericPopup::Hide() {
-    engine::Tweens& tweens = GetEngine().GetTweens();
+    engine::Tweens& tweens = engine::Tweens::Of(GetEngine());
     if (engine::Image* overlay = _overlay.Get()) {
         tweens.Kill(*overlay);
         tweens.Fade(*overlay, 0, kAnimationSeconds);
@@ -217,7 +217,7 @@ void GenericPopup::Hide() {
         return;
     }
     tweens.Kill(*body);
-    const engine::Vec2 away{_restPosition.x, _restPosition.y + widgets::kSlideDistance};
+    const Vec2 away{_restPosition.x, _restPosition.y + widgets::kSlideDistance};
     tweens.AnchorMove(*body, away, kAnimationSeconds)
         .SetSnapping()
         .OnComplete([popup = engine::Ref<GenericPopup>(this)] {

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/Math.h"
-#include "engine/Ref.h"
+#include "common/Math.h"
+#include "engine/scene/Ref.h"
 #include "hud/BasePopup.h"
 
 namespace vexor::engine {
@@ -118,7 +118,7 @@ class GenericPopup final : public BasePopup {
     engine::Ref<engine::Text> _errorMessage;
     engine::Ref<engine::Text> _newUpdateMessage;
     engine::Ref<engine::Image> _overlay;
-    engine::Vec2 _restPosition;
+    Vec2 _restPosition;
 };
 
 }  // namespace vexor::hud

@@ -1,6 +1,6 @@
 #include "hud/PopupLinks.h"
 
-#include "engine/Settings.h"
+#include "engine/platform/Settings.h"
 
 namespace vexor::hud {
 

@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "engine/Application.h"
-#include "engine/Log.h"
-#include "engine/Node.h"
-#include "engine/Resources.h"
+#include "common/Log.h"
+#include "engine/scene/Application.h"
+#include "engine/scene/Node.h"
+#include "engine/scene/Resources.h"
 #include "hud/BasePopup.h"
 
 namespace vexor::hud {
@@ -54,7 +54,7 @@ void PopupManager::CheckParent() {
     // Before the first scene there is nothing to show popups in yet.
     const engine::SceneManager* scenes = Scenes();
     if (!_popupsParent && scenes && !scenes->ActiveScene().empty())
-        engine::Log::Warning(kTag, "the scene '", scenes->ActiveScene(), "' has no ", kPopupLayer);
+        Log::Warning(kTag, "the scene '", scenes->ActiveScene(), "' has no ", kPopupLayer);
 }
 
 void PopupManager::Open(Popup popup, std::shared_ptr<PopupData> data) {
@@ -106,7 +106,7 @@ BasePopup* PopupManager::GetPopup(Popup popup) {
     engine::Node* node = made.value();
     auto* instance = node->GetComponent<BasePopup>();
     if (!instance || instance->Type != popup) {
-        engine::Log::Error(kTag, "the prefab '", path, "' carries no popup of its kind");
+        Log::Error(kTag, "the prefab '", path, "' carries no popup of its kind");
         node->Destroy();
         return nullptr;
     }

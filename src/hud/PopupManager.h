@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "core/Singleton.h"
-#include "engine/Ref.h"
-#include "engine/SceneManager.h"
+#include "engine/scene/Ref.h"
+#include "engine/scene/SceneManager.h"
 #include "hud/PopupData.h"
 
 namespace vexor::hud {

@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "engine/Canvas.h"
-#include "engine/Engine.h"
-#include "engine/Node.h"
-#include "engine/Resources.h"
+#include "engine/scene/Engine.h"
+#include "engine/scene/Node.h"
+#include "engine/scene/Resources.h"
+#include "engine/ui/Canvas.h"
 #include "hud/GenericPopup.h"
 #include "hud/PopupManager.h"
 #include "hud/RateUsPopup.h"

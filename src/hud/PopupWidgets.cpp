@@ -2,13 +2,13 @@
 
 #include <utility>
 
-#include "engine/Button.h"
-#include "engine/Engine.h"
-#include "engine/Image.h"
-#include "engine/Node.h"
-#include "engine/Text.h"
-#include "engine/Toggle.h"
-#include "engine/Tween.h"
+#include "engine/anim/Tween.h"
+#include "engine/scene/Engine.h"
+#include "engine/scene/Node.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/Toggle.h"
 
 namespace vexor::hud::widgets {
 
@@ -21,22 +21,21 @@ engine::Node& Stretch(engine::Node& parent, std::string name) {
     return node;
 }
 
-engine::Node& Box(engine::Node& parent, std::string name, engine::Vec2 position,
-                  engine::Vec2 size) {
+engine::Node& Box(engine::Node& parent, std::string name, Vec2 position, Vec2 size) {
     engine::Node& node = *parent.CreateChild(std::move(name));
     node.Rect().anchoredPosition = position;
     node.Rect().sizeDelta = size;
     return node;
 }
 
-engine::Image& Backdrop(engine::Node& node, engine::Color colour) {
+engine::Image& Backdrop(engine::Node& node, Color colour) {
     auto* image = node.AddComponent<engine::Image>();
     image->color = colour;
     return *image;
 }
 
-engine::Text& Label(engine::Node& parent, std::string name, std::string_view text,
-                    engine::Vec2 position, float fontSize, engine::Color colour) {
+engine::Text& Label(engine::Node& parent, std::string name, std::string_view text, Vec2 position,
+                    float fontSize, Color colour) {
     engine::Node& node = Box(parent, std::move(name), position, {560, fontSize * 2.5f});
     auto* label = node.AddComponent<engine::Text>();
     label->text = std::string(text);
@@ -47,7 +46,7 @@ engine::Text& Label(engine::Node& parent, std::string name, std::string_view tex
 }
 
 engine::Button& MakeButton(engine::Node& parent, std::string name, std::string_view label,
-                           engine::Vec2 position, std::function<void()> onClick) {
+                           Vec2 position, std::function<void()> onClick) {
     engine::Node& node = Box(parent, std::move(name), position, {200, 64});
     Backdrop(node, kButtonColour);
     Label(node, "Label", label, {0, 0}, 26, kDarkTextColour);
@@ -57,7 +56,7 @@ engine::Button& MakeButton(engine::Node& parent, std::string name, std::string_v
 }
 
 engine::Toggle& MakeToggle(engine::Node& parent, std::string name, std::string_view label,
-                           engine::Vec2 position, std::function<void(bool)> onChanged) {
+                           Vec2 position, std::function<void(bool)> onChanged) {
     engine::Node& node = Box(parent, std::move(name), position, {440, 64});
     Backdrop(node, kButtonColour);
     Label(node, "Label", label, {0, 0}, 26, kDarkTextColour);
@@ -66,8 +65,8 @@ engine::Toggle& MakeToggle(engine::Node& parent, std::string name, std::string_v
     return *toggle;
 }
 
-void SlideIn(engine::Node& body, engine::Vec2 rest) {
-    engine::Tweens& tweens = body.GetEngine().GetTweens();
+void SlideIn(engine::Node& body, Vec2 rest) {
+    engine::Tweens& tweens = engine::Tweens::Of(body.GetEngine());
     // A slide still running (in or out) gives way, so its end cannot undo
     // this one.
     tweens.Kill(body);

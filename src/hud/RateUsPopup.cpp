@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-#include "engine/Node.h"
-#include "engine/PlatformServices.h"
-#include "engine/Settings.h"
+#include "engine/platform/PlatformServices.h"
+#include "engine/platform/Settings.h"
+#include "engine/scene/Node.h"
 #include "hud/PopupLinks.h"
 #include "hud/PopupWidgets.h"
 

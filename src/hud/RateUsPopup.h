@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "engine/Math.h"
-#include "engine/Ref.h"
+#include "common/Math.h"
+#include "engine/scene/Ref.h"
 #include "hud/BasePopup.h"
 
 namespace vexor::engine {
@@ -35,7 +35,7 @@ class RateUsPopup final : public BasePopup {
 
   private:
     engine::Ref<engine::Node> _body;
-    engine::Vec2 _restPosition;
+    Vec2 _restPosition;
 };
 
 }  // namespace vexor::hud

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "engine/Engine.h"
-#include "engine/Image.h"
-#include "engine/Node.h"
+#include "engine/scene/Engine.h"
+#include "engine/scene/Node.h"
+#include "engine/ui/Image.h"
 #include "hud/PopupWidgets.h"
 
 namespace vexor::hud {
@@ -23,7 +23,7 @@ void WaitPopup::Update() {
     engine::Node* spinner = _spinner.Get();
     if (!spinner)
         return;
-    engine::Vec3 rotation = spinner->LocalRotation();
+    Vec3 rotation = spinner->LocalRotation();
     rotation.z =
         std::fmod(rotation.z - kSpinDegreesPerSecond * GetEngine().UnscaledDeltaTime(), 360.0f);
     spinner->SetLocalRotation(rotation);

@@ -1,7 +1,7 @@
 #include "match/ClientMatchSession.h"
 
-#include "engine/Application.h"
-#include "engine/SceneManager.h"
+#include "engine/scene/Application.h"
+#include "engine/scene/SceneManager.h"
 #include "frontend/UserManager.h"
 #include "hud/GenericPopup.h"
 #include "hud/PopupManager.h"

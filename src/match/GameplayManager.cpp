@@ -6,9 +6,9 @@
 #include "core/EventManager.h"
 #include "core/EventNames.h"
 #include "core/GameEvents.h"
-#include "engine/Application.h"
-#include "engine/SceneManager.h"
-#include "engine/Settings.h"
+#include "engine/platform/Settings.h"
+#include "engine/scene/Application.h"
+#include "engine/scene/SceneManager.h"
 #include "protocol/IncomingMessage.h"
 #include "protocol/PacketHelper.h"
 

@@ -2,16 +2,15 @@
 
 #include <map>
 
+#include "common/Log.h"
 #include "core/EventManager.h"
 #include "core/EventNames.h"
-#include "engine/Log.h"
 #include "match/GameplayManager.h"
 #include "schema/game_generated.h"
 
 namespace vexor::match {
 
 namespace Names = core::EventNames;
-using engine::Log;
 
 namespace {
 constexpr std::string_view kTag = "match";

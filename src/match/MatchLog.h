@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/EventData.h"
-#include "engine/Object.h"
+#include "engine/scene/Object.h"
 #include "match/MatchHooks.h"
 
 namespace vexor::match {

@@ -4,7 +4,7 @@
 #include <span>
 
 #include "core/EventData.h"
-#include "engine/Behaviour.h"
+#include "engine/scene/Behaviour.h"
 #include "match/MatchHooks.h"
 
 namespace vexor::match {

@@ -1,12 +1,10 @@
 #include "netcode/Client.h"
 
-#include "engine/Log.h"
+#include "common/Log.h"
 #include "netcode/ByteIO.h"
 #include "netcode/Packet.h"
 
 namespace vexor::netcode {
-
-using engine::Log;
 
 namespace {
 

@@ -2,15 +2,13 @@
 
 #include <algorithm>
 
-#include "engine/Log.h"
+#include "common/Log.h"
 #include "netcode/ByteIO.h"
 #include "netcode/ChallengeToken.h"
 #include "netcode/ConnectToken.h"
 #include "netcode/Packet.h"
 
 namespace vexor::netcode {
-
-using engine::Log;
 
 namespace {
 

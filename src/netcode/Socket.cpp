@@ -9,11 +9,9 @@
 #include <cstring>
 #include <utility>
 
-#include "engine/Log.h"
+#include "common/Log.h"
 
 namespace vexor::netcode {
-
-using engine::Log;
 
 std::optional<Socket> Socket::Open(const Address& bind, int bufferBytes) {
     sockaddr_storage storage;

@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "common/Log.h"
 #include "core/AnalyticsKeys.h"
 #include "core/GameEvents.h"
-#include "engine/Log.h"
 #include "schema/game_generated.h"
 
 namespace vexor::protocol {
@@ -26,7 +26,7 @@ Builder NewBuilder(std::size_t capacity) {
 
 void Deliver(GameUDPEndpoints endpoint, std::span<const std::uint8_t> payload) {
     if (g_sink == nullptr) {
-        engine::Log::Debug("protocol", "no game connection, dropped ", EndpointName(endpoint));
+        Log::Debug("protocol", "no game connection, dropped ", EndpointName(endpoint));
         return;
     }
     g_sink->Send(endpoint, payload, true);

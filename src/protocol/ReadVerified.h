@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/Log.h"
+#include "common/Log.h"
 
 namespace vexor::protocol {
 
@@ -20,13 +20,12 @@ namespace vexor::protocol {
 template <typename Table>
 const Table* ReadVerified(std::span<const std::uint8_t> bytes, std::string_view tableName) {
     if (reinterpret_cast<std::uintptr_t>(bytes.data()) % alignof(flatbuffers::uoffset_t) != 0) {
-        engine::Log::Warning("protocol", "dropped ", tableName, ": buffer is misaligned");
+        Log::Warning("protocol", "dropped ", tableName, ": buffer is misaligned");
         return nullptr;
     }
     flatbuffers::Verifier verifier(bytes.data(), bytes.size());
     if (bytes.empty() || !verifier.VerifyBuffer<Table>(nullptr)) {
-        engine::Log::Warning("protocol", "dropped ", tableName, ": ", bytes.size(),
-                             " bytes do not verify");
+        Log::Warning("protocol", "dropped ", tableName, ": ", bytes.size(), " bytes do not verify");
         return nullptr;
     }
     return flatbuffers::GetRoot<Table>(bytes.data());

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "audio/SoundClips.h"
-#include "engine/AudioNullBackend.h"
+#include "engine/audio/AudioNullBackend.h"
 
 namespace vexor::audio {
 namespace {

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "audio/SoundManager.h"
-#include "engine/Application.h"
-#include "engine/AudioNullBackend.h"
-#include "engine/Node.h"
-#include "engine/Settings.h"
+#include "engine/audio/AudioNullBackend.h"
+#include "engine/platform/Settings.h"
+#include "engine/scene/Application.h"
+#include "engine/scene/Node.h"
 
 namespace vexor::audio {
 namespace {
@@ -189,7 +189,7 @@ TEST_F(SoundManagerTest, NamedSourcesFollowTheirParentAndAreReused) {
     sound.PlayFromUniqueSource("Player3", "loop", true, 0.2f, SoundType::SFX, player, 15);
     AudioSource* steps = Named("Player3", *player);
     ASSERT_NE(steps, nullptr);
-    EXPECT_EQ(steps->GetNode().LocalPosition(), (engine::Vec3{0, 0, 0}));
+    EXPECT_EQ(steps->GetNode().LocalPosition(), (Vec3{0, 0, 0}));
     EXPECT_FLOAT_EQ(steps->spatialBlend, 1);
     EXPECT_EQ(steps->rolloff, engine::AudioRolloff::Linear);
     EXPECT_FLOAT_EQ(steps->maxDistance, 15);

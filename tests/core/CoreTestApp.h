@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/Application.h"
+#include "engine/scene/Application.h"
 
 namespace vexor::core::testing {
 

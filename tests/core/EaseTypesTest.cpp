@@ -7,8 +7,6 @@
 namespace vexor::core::Utils {
 namespace {
 
-using engine::Vec3;
-
 TEST(Ease3, LinearClampsTimeAndOtherTypesEaseEachAxis) {
     const auto& types = Ease3::Types();
     ASSERT_EQ(types.size(), static_cast<std::size_t>(kEaseTypeCount));

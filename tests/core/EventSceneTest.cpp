@@ -5,9 +5,9 @@
 #include "CoreTestApp.h"
 #include "core/EventManager.h"
 #include "core/EventNames.h"
-#include "engine/Engine.h"
-#include "engine/Node.h"
-#include "engine/SceneManager.h"
+#include "engine/scene/Engine.h"
+#include "engine/scene/Node.h"
+#include "engine/scene/SceneManager.h"
 
 namespace vexor::core {
 namespace {

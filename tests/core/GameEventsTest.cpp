@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/AnalyticsKeys.h"
-#include "engine/Analytics.h"
+#include "engine/platform/Analytics.h"
 
 namespace vexor::core {
 namespace {

@@ -6,8 +6,8 @@
 #include "core/EventManager.h"
 #include "core/MainThreadQueue.h"
 #include "core/UpdateManager.h"
-#include "engine/Engine.h"
-#include "engine/SceneManager.h"
+#include "engine/scene/Engine.h"
+#include "engine/scene/SceneManager.h"
 
 namespace vexor::core {
 namespace {

@@ -3,9 +3,9 @@
 #include "CoreTestApp.h"
 #include "core/DestroyTimer.h"
 #include "core/TimerHelper.h"
-#include "engine/Engine.h"
-#include "engine/Node.h"
-#include "engine/Ref.h"
+#include "engine/scene/Engine.h"
+#include "engine/scene/Node.h"
+#include "engine/scene/Ref.h"
 
 namespace vexor::core {
 namespace {

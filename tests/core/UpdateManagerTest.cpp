@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "CoreTestApp.h"
-#include "engine/Engine.h"
-#include "engine/Node.h"
+#include "engine/scene/Engine.h"
+#include "engine/scene/Node.h"
 
 namespace vexor::core {
 namespace {

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <regex>
 
-#include "engine/Log.h"
+#include "common/Log.h"
 #include "server/app/EmbeddedServer.h"
 
 namespace vexor::e2e {
@@ -76,7 +76,7 @@ TEST(ServerConfig, FlagsOverrideTheFileAndBadInputIsNamed) {
 TEST(ServerStartup, PrivateKeyIsMadeOnceKeptPrivateAndNeverLogged) {
     const auto dir = TempDir("key");
     std::string logged;
-    engine::Log::SetSink([&](engine::LogLevel, std::string_view tag, std::string_view line) {
+    Log::SetSink([&](LogLevel, std::string_view tag, std::string_view line) {
         logged += std::string(tag) + ": " + std::string(line) + "\n";
     });
     std::string firstKey;
@@ -96,7 +96,7 @@ TEST(ServerStartup, PrivateKeyIsMadeOnceKeptPrivateAndNeverLogged) {
             firstKey = key;
         EXPECT_EQ(key, firstKey) << "the second start reuses the key";
     }
-    engine::Log::SetSink({});
+    Log::SetSink({});
     EXPECT_NE(logged.find("made a new private key"), std::string::npos);
     EXPECT_EQ(logged.find(firstKey), std::string::npos);
     EXPECT_EQ(logged.find(firstKey.substr(0, 16)), std::string::npos);

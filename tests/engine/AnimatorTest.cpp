@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/Animator.h"
-#include "engine/Application.h"
-#include "engine/Node.h"
+#include "engine/anim/Animator.h"
+#include "engine/scene/Application.h"
+#include "engine/scene/Node.h"
 
 namespace vexor::engine {
 namespace {

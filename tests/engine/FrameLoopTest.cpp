@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/Application.h"
-#include "engine/Node.h"
-#include "engine/Tween.h"
+#include "engine/anim/Tween.h"
+#include "engine/scene/Application.h"
+#include "engine/scene/Node.h"
 
 namespace vexor::engine {
 namespace {
@@ -106,7 +106,7 @@ TEST(FrameLoop, PhasesRunInTheDocumentedOrder) {
     };
     node->StartRoutine(routine());
     engine.Calls().After(0, [&] { order.push_back("Call"); });
-    engine.GetTweens().Float(0, 1, 1, [&](float) { order.push_back("Tween"); });
+    engine::Tweens::Of(engine).Float(0, 1, 1, [&](float) { order.push_back("Tween"); });
     app.Step(1.0 / 60.0);
     EXPECT_EQ(order, (std::vector<std::string>{"BeginFrame", "FixedUpdate", "FixedStep", "Update",
                                                "Routine", "Call", "Tween", "LateUpdate", "Render",

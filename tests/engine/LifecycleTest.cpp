@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/Application.h"
-#include "engine/Node.h"
-#include "engine/Ref.h"
+#include "engine/scene/Application.h"
+#include "engine/scene/Node.h"
+#include "engine/scene/Ref.h"
 
 namespace vexor::engine {
 namespace {

@@ -1,12 +1,12 @@
-#include "engine/Log.h"
+#include "common/Log.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-using vexor::engine::Log;
-using vexor::engine::LogLevel;
+using vexor::Log;
+using vexor::LogLevel;
 
 TEST(Log, SinkReceivesJoinedPartsAboveMinLevel) {
     std::vector<std::string> lines;

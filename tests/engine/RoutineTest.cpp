@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/Application.h"
-#include "engine/Log.h"
-#include "engine/Node.h"
+#include "common/Log.h"
+#include "engine/scene/Application.h"
+#include "engine/scene/Node.h"
 
 namespace vexor::engine {
 namespace {

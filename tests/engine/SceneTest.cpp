@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/Application.h"
-#include "engine/Node.h"
-#include "engine/Resources.h"
-#include "engine/SceneManager.h"
+#include "engine/scene/Application.h"
+#include "engine/scene/Node.h"
+#include "engine/scene/Resources.h"
+#include "engine/scene/SceneManager.h"
 
 namespace vexor::engine {
 namespace {

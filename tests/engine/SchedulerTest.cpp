@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "engine/Application.h"
-#include "engine/Node.h"
+#include "engine/scene/Application.h"
+#include "engine/scene/Node.h"
 
 namespace vexor::engine {
 namespace {

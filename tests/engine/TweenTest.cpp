@@ -4,12 +4,12 @@
 #include <limits>
 #include <vector>
 
-#include "engine/Application.h"
-#include "engine/Image.h"
-#include "engine/Node.h"
-#include "engine/SpriteRenderer.h"
-#include "engine/Text.h"
-#include "engine/Tween.h"
+#include "engine/anim/Tween.h"
+#include "engine/scene/Application.h"
+#include "engine/scene/Node.h"
+#include "engine/scene/SpriteRenderer.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
 
 namespace vexor::engine {
 namespace {
@@ -28,7 +28,7 @@ class TweenTest : public ::testing::Test {
   protected:
     TestApplication app;
     Engine& engine = app.GetEngine();
-    Tweens& tweens = engine.GetTweens();
+    Tweens& tweens = engine::Tweens::Of(engine);
     Node* node = engine.CreateNode("N");
 };
 
@@ -171,8 +171,7 @@ TEST_F(TweenTest, ValuesStayFiniteForAnyTimes) {
         TestApplication local;
         Node* target = local.GetEngine().CreateNode("T");
         target->SetLocalPosition({1, 1, 1});
-        local.GetEngine()
-            .GetTweens()
+        Tweens::Of(local.GetEngine())
             .LocalMove(*target, {5, 5, 5}, c.duration)
             .SetDelay(c.delay)
             .SetEase(EaseBroken);

@@ -3,15 +3,15 @@
 #include <string>
 #include <vector>
 
-#include "engine/Application.h"
-#include "engine/Button.h"
-#include "engine/InputField.h"
-#include "engine/Node.h"
-#include "engine/RichText.h"
-#include "engine/ScrollRect.h"
-#include "engine/Slider.h"
-#include "engine/Toggle.h"
-#include "engine/ToggleGroup.h"
+#include "engine/scene/Application.h"
+#include "engine/scene/Node.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/RichText.h"
+#include "engine/ui/ScrollRect.h"
+#include "engine/ui/Slider.h"
+#include "engine/ui/Toggle.h"
+#include "engine/ui/ToggleGroup.h"
 
 namespace vexor::engine {
 namespace {

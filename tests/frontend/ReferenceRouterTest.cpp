@@ -35,7 +35,7 @@ class ReferenceRouterTest : public net::router::testing::RouterSessionTest {
 
     engine::NetworkLoop serverLoop;
     server::router::Router reference;
-    engine::Status started = engine::Status::Ok();
+    Status started = Status::Ok();
     hud::PopupManager* popups = nullptr;
     UserManager* user = nullptr;
 };

@@ -7,7 +7,7 @@
 
 #include "core/EventManager.h"
 #include "core/EventNames.h"
-#include "engine/Platform.h"
+#include "engine/platform/Platform.h"
 #include "hud/GenericPopup.h"
 #include "hud/PopupManager.h"
 #include "hud/PopupPrefabs.h"

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "PopupTestApp.h"
-#include "engine/Image.h"
-#include "engine/Text.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
 #include "hud/GenericPopup.h"
 #include "hud/PopupLinks.h"
 
@@ -162,7 +162,7 @@ TEST_F(GenericPopupTest, PanelButtonsGoHomeUpdateOrQuit) {
 TEST_F(GenericPopupTest, SlidesInAndOutAndAQuickReopenStaysUp) {
     GenericPopup& popup = Open(GenericPopup::DisconnectedData());
     engine::Node& body = *popup.Body();
-    const engine::Vec2 rest = body.AnchoredPosition() - engine::Vec2{0, 1000};
+    const Vec2 rest = body.AnchoredPosition() - Vec2{0, 1000};
     EXPECT_FLOAT_EQ(popup.Overlay()->Alpha(), 0);
     app.Run(0.35);
     EXPECT_EQ(body.AnchoredPosition(), rest);
@@ -172,7 +172,7 @@ TEST_F(GenericPopupTest, SlidesInAndOutAndAQuickReopenStaysUp) {
     EXPECT_TRUE(popup.GetNode().ActiveSelf()) << "it slides away first";
     app.Run(0.35);
     EXPECT_FALSE(popup.GetNode().ActiveSelf());
-    EXPECT_EQ(body.AnchoredPosition(), (rest + engine::Vec2{0, 1000}));
+    EXPECT_EQ(body.AnchoredPosition(), (rest + Vec2{0, 1000}));
 
     // Closed and opened again before the slide-out ends.
     Open(GenericPopup::DisconnectedData());

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "PopupTestApp.h"
-#include "engine/Text.h"
+#include "engine/ui/Text.h"
 #include "hud/GenericPopup.h"
 #include "hud/SettingsPopup.h"
 

@@ -5,8 +5,8 @@
 
 #include "PopupTestApp.h"
 #include "audio/SoundManager.h"
-#include "engine/Text.h"
-#include "engine/Toggle.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/Toggle.h"
 #include "hud/GenericPopup.h"
 #include "hud/PopupLinks.h"
 #include "hud/RateUsPopup.h"

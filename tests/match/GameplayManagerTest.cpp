@@ -7,8 +7,8 @@
 
 #include "core/EventManager.h"
 #include "core/EventNames.h"
-#include "engine/Application.h"
-#include "engine/Settings.h"
+#include "engine/platform/Settings.h"
+#include "engine/scene/Application.h"
 #include "protocol/GameMessageSink.h"
 #include "protocol/PacketHelper.h"
 #include "schema/game_generated.h"

@@ -7,9 +7,9 @@
 
 #include "core/EventManager.h"
 #include "core/EventNames.h"
-#include "engine/Application.h"
-#include "engine/Node.h"
-#include "engine/Settings.h"
+#include "engine/platform/Settings.h"
+#include "engine/scene/Application.h"
+#include "engine/scene/Node.h"
 #include "match/GameplayManager.h"
 #include "protocol/GameMessageSink.h"
 #include "protocol/PacketHelper.h"

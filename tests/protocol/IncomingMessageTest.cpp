@@ -6,7 +6,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "engine/Log.h"
+#include "common/Log.h"
 
 namespace vexor::protocol {
 namespace {
@@ -36,11 +36,11 @@ Bytes JoinAnswer() {
 class CapturedLog : public ::testing::Test {
   protected:
     void SetUp() override {
-        engine::Log::SetSink([this](engine::LogLevel, std::string_view tag, std::string_view line) {
+        Log::SetSink([this](LogLevel, std::string_view tag, std::string_view line) {
             lines.push_back(std::string(tag) + ": " + std::string(line));
         });
     }
-    void TearDown() override { engine::Log::SetSink(nullptr); }
+    void TearDown() override { Log::SetSink(nullptr); }
 
     std::vector<std::string> lines;
 };

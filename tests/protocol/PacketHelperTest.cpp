@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "../schema/VtableProbe.h"
-#include "engine/Analytics.h"
+#include "engine/platform/Analytics.h"
 #include "protocol/IncomingMessage.h"
 #include "schema/game_generated.h"
 

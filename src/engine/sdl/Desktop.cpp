@@ -1,8 +1,8 @@
 #include "engine/sdl/Desktop.h"
 
-#include "engine/AudioBackend.h"
-#include "engine/Log.h"
-#include "engine/PlatformServices.h"
+#include "common/Log.h"
+#include "engine/audio/AudioBackend.h"
+#include "engine/platform/PlatformServices.h"
 #include "engine/sdl/MixerAudioBackend.h"
 #include "engine/sdl/SdlPlatformServices.h"
 

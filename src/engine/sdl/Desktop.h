@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "engine/Engine.h"
-#include "engine/Result.h"
+#include "common/Result.h"
+#include "engine/scene/Engine.h"
 #include "engine/sdl/Window.h"
 
 namespace vexor::engine::sdl {

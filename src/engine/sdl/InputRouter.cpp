@@ -5,17 +5,17 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/Button.h"
-#include "engine/Engine.h"
-#include "engine/Image.h"
-#include "engine/InputField.h"
-#include "engine/Log.h"
-#include "engine/Node.h"
-#include "engine/PlatformServices.h"
-#include "engine/ScrollRect.h"
-#include "engine/Slider.h"
-#include "engine/Toggle.h"
-#include "engine/VirtualJoystick.h"
+#include "common/Log.h"
+#include "engine/platform/PlatformServices.h"
+#include "engine/scene/Engine.h"
+#include "engine/scene/Node.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/ScrollRect.h"
+#include "engine/ui/Slider.h"
+#include "engine/ui/Toggle.h"
+#include "engine/ui/VirtualJoystick.h"
 
 namespace vexor::engine::sdl {
 namespace {

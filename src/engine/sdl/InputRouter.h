@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/Math.h"
-#include "engine/Ref.h"
+#include "common/Math.h"
+#include "engine/scene/Ref.h"
 #include "engine/sdl/SceneRenderer.h"
 
 union SDL_Event;

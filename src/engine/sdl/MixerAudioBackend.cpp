@@ -9,7 +9,7 @@
 #include <numbers>
 #include <vector>
 
-#include "engine/Log.h"
+#include "common/Log.h"
 
 namespace vexor::engine::sdl {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/AudioBackend.h"
-#include "engine/Result.h"
+#include "common/Result.h"
+#include "engine/audio/AudioBackend.h"
 
 namespace vexor::engine::sdl {
 

@@ -5,20 +5,20 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/Button.h"
-#include "engine/Camera.h"
-#include "engine/Canvas.h"
-#include "engine/Engine.h"
-#include "engine/Image.h"
-#include "engine/InputField.h"
-#include "engine/Light2D.h"
-#include "engine/Log.h"
-#include "engine/Node.h"
-#include "engine/Slider.h"
-#include "engine/SpriteRenderer.h"
-#include "engine/Text.h"
-#include "engine/Toggle.h"
-#include "engine/VirtualJoystick.h"
+#include "common/Log.h"
+#include "engine/scene/Camera.h"
+#include "engine/scene/Engine.h"
+#include "engine/scene/Light2D.h"
+#include "engine/scene/Node.h"
+#include "engine/scene/SpriteRenderer.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/Slider.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/Toggle.h"
+#include "engine/ui/VirtualJoystick.h"
 
 namespace vexor::engine::sdl {
 namespace {

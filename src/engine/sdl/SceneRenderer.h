@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/Math.h"
+#include "common/Math.h"
 #include "engine/sdl/SpriteAtlas.h"
 #include "engine/sdl/TextRenderer.h"
 #include "engine/sdl/UiLayout.h"

@@ -6,7 +6,7 @@
 #include <cctype>
 #include <string>
 
-#include "engine/Log.h"
+#include "common/Log.h"
 
 namespace vexor::engine::sdl {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/PlatformServices.h"
+#include "engine/platform/PlatformServices.h"
 
 namespace vexor::engine::sdl {
 

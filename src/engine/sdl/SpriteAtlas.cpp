@@ -10,7 +10,7 @@
 #include <functional>
 #include <vector>
 
-#include "engine/Log.h"
+#include "common/Log.h"
 
 namespace vexor::engine::sdl {
 namespace {

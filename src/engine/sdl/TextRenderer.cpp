@@ -8,8 +8,8 @@
 #include <cmath>
 #include <optional>
 
-#include "engine/Log.h"
-#include "engine/RichText.h"
+#include "common/Log.h"
+#include "engine/ui/RichText.h"
 
 namespace vexor::engine::sdl {
 namespace {

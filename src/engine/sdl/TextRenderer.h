@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/Math.h"
-#include "engine/Text.h"
+#include "common/Math.h"
+#include "engine/ui/Text.h"
 
 struct SDL_Renderer;
 struct SDL_Texture;

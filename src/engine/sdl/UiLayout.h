@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "engine/Math.h"
+#include "common/Math.h"
 
 namespace vexor::engine {
 class Canvas;

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <numbers>
 
-#include "engine/Engine.h"
-#include "engine/Node.h"
-#include "engine/ShadowCaster.h"
+#include "engine/scene/Engine.h"
+#include "engine/scene/Node.h"
+#include "engine/scene/ShadowCaster.h"
 
 namespace vexor::engine::sdl {
 namespace {

@@ -3,7 +3,7 @@
 #include <span>
 #include <vector>
 
-#include "engine/Math.h"
+#include "common/Math.h"
 
 namespace vexor::engine {
 class Engine;

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "engine/Engine.h"
-#include "engine/Log.h"
+#include "common/Log.h"
+#include "engine/scene/Engine.h"
 
 namespace vexor::engine::sdl {
 namespace {

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "engine/Math.h"
-#include "engine/Result.h"
+#include "common/Math.h"
+#include "common/Result.h"
 #include "engine/sdl/InputRouter.h"
 #include "engine/sdl/SceneRenderer.h"
 

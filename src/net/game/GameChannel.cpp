@@ -1,6 +1,6 @@
 #include "net/game/GameChannel.h"
 
-#include "engine/Log.h"
+#include "common/Log.h"
 
 namespace vexor::net::game {
 
@@ -78,8 +78,8 @@ void GameChannel::HandleDatagram(std::span<const std::uint8_t> bytes) {
     const UDPPackets::UDPPacket* datagram = ReadDatagram(bytes);
     if (datagram == nullptr) {
         ++_counters.badDatagrams;
-        engine::Log::Warning("transport", "dropped a datagram that failed verification (",
-                             bytes.size(), " bytes)");
+        Log::Warning("transport", "dropped a datagram that failed verification (", bytes.size(),
+                     " bytes)");
         return;
     }
     ++_counters.datagramsReceived;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/Log.h"
+#include "common/Log.h"
 #include "schema/game_generated.h"
 
 namespace vexor::net::game {
@@ -16,8 +16,8 @@ std::optional<std::span<const std::uint8_t>> SegmentReassembler::Add(
     flatbuffers::Verifier verifier(_aligned.data(), _aligned.size());
     if (!verifier.VerifyBuffer<UDPPackets::Segments>(nullptr)) {
         ++_counters.badSegments;
-        engine::Log::Warning("transport", "dropped a segment that failed verification (",
-                             payload.size(), " bytes)");
+        Log::Warning("transport", "dropped a segment that failed verification (", payload.size(),
+                     " bytes)");
         return std::nullopt;
     }
     const auto* segment = flatbuffers::GetRoot<UDPPackets::Segments>(_aligned.data());

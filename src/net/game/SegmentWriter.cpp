@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/Log.h"
+#include "common/Log.h"
 #include "schema/game_generated.h"
 
 namespace vexor::net::game {
@@ -11,8 +11,8 @@ bool SegmentWriter::Write(std::span<const std::uint8_t> datagram, Sequence seque
                           const PayloadSink& sink) {
     const std::size_t count = SegmentCount(datagram.size());
     if (count > MaxSegments) {
-        engine::Log::Error("transport", "datagram of ", datagram.size(),
-                           " bytes needs more than 255 segments; not sent");
+        Log::Error("transport", "datagram of ", datagram.size(),
+                   " bytes needs more than 255 segments; not sent");
         return false;
     }
     for (std::size_t k = 0; k < count; ++k) {

@@ -1,9 +1,9 @@
 #include "net/game/SnapshotManager.h"
 
+#include "common/Log.h"
 #include "core/EventManager.h"
 #include "core/EventNames.h"
-#include "engine/Application.h"
-#include "engine/Log.h"
+#include "engine/scene/Application.h"
 
 namespace vexor::net::game {
 
@@ -51,7 +51,7 @@ void SnapshotManager::Reset() {
 void SnapshotManager::OnReceiveWorldState(const core::EventDataPtr& data) {
     const auto state = core::EventCast<core::EventWorldStateData>(data);
     if (!state) {
-        engine::Log::Error("snapshots", "\"g-wsr\" without world-state data");
+        Log::Error("snapshots", "\"g-wsr\" without world-state data");
         return;
     }
     SaveSnapshot(state->SequenceID, state->Payload);
@@ -61,8 +61,7 @@ void SnapshotManager::SaveSnapshot(std::uint16_t sequenceID, std::span<const std
     flatbuffers::Verifier verifier(data.data(), data.size());
     if (!verifier.VerifyBuffer<UDPPackets::WorldState>(nullptr)) {
         ++_badStates;
-        engine::Log::Warning("snapshots", "dropped world state ", sequenceID,
-                             " that failed verification");
+        Log::Warning("snapshots", "dropped world state ", sequenceID, " that failed verification");
         return;
     }
     const Sequence newest(static_cast<std::uint16_t>(m_SequenceID));

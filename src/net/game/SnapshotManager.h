@@ -7,8 +7,8 @@
 #include <span>
 #include <vector>
 
+#include "common/Math.h"
 #include "core/EventData.h"
-#include "engine/Math.h"
 #include "net/game/SequenceBuffer.h"
 #include "schema/game_generated.h"
 
@@ -24,7 +24,7 @@ class SnapshotManager {
   public:
     struct PlayerSnapshot {
         std::int32_t Number = 0;
-        engine::Vec2 Position;
+        Vec2 Position;
     };
     struct Snapshot {
         std::uint64_t SequenceID = 0;

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
+#include "common/Log.h"
 #include "core/AnalyticsKeys.h"
 #include "core/EventManager.h"
 #include "core/EventNames.h"
 #include "core/GameEvents.h"
 #include "core/MainThreadQueue.h"
-#include "engine/Log.h"
 #include "protocol/PacketHelper.h"
 #include "protocol/ReadVerified.h"
 #include "schema/game_generated.h"
@@ -23,11 +23,11 @@ class LoggingMatchGateway final : public MatchGateway {
     bool HasMatch() const override { return false; }
     void OnMessage(protocol::GameUDPEndpoints endpoint, std::span<const std::uint8_t>,
                    std::uint16_t) override {
-        engine::Log::Debug(kTag, "no match for ", protocol::EndpointName(endpoint));
+        Log::Debug(kTag, "no match for ", protocol::EndpointName(endpoint));
     }
     void OnJoinAccepted(const UDPPackets::JoinMatchAck& answer) override {
-        engine::Log::Info(kTag, "joined room ", answer.RoomID() ? answer.RoomID()->str() : "",
-                          " as player ", int{answer.PlayerIndex()});
+        Log::Info(kTag, "joined room ", answer.RoomID() ? answer.RoomID()->str() : "",
+                  " as player ", int{answer.PlayerIndex()});
     }
 };
 
@@ -35,10 +35,9 @@ class LoggingPopups final : public TransportPopups {
   public:
     void ShowJoinFailed(std::optional<std::string_view> header,
                         std::optional<std::string_view> message) override {
-        engine::Log::Warning(kTag, "popup (error): ", header.value_or("-"), " / ",
-                             message.value_or("-"));
+        Log::Warning(kTag, "popup (error): ", header.value_or("-"), " / ", message.value_or("-"));
     }
-    void ShowDisconnected() override { engine::Log::Warning(kTag, "popup: disconnected"); }
+    void ShowDisconnected() override { Log::Warning(kTag, "popup: disconnected"); }
 };
 
 std::unique_ptr<MatchGateway>& Gateway() {
@@ -311,7 +310,7 @@ void UDPManager::Client_OnStateChanged(netcode::ClientState state) {
         core::MainThreadQueue::executeInLateUpdate(
             [] { Dispatch(core::EventNames::GameConnected); });
     } else if (static_cast<int>(state) < 0) {
-        engine::Log::Warning(kTag, "connection failed: ", netcode::ClientStateName(state));
+        Log::Warning(kTag, "connection failed: ", netcode::ClientStateName(state));
         StopReplay();
         core::MainThreadQueue::executeInLateUpdate([] { Popups()->ShowDisconnected(); });
     }
@@ -338,9 +337,9 @@ void UDPManager::Post(const ReceivedMessage& message) {
 
 void UDPManager::OnMessage(const Delivery& delivery) {
     if (delivery.payload.size() > _readMessageBuffer.size()) {
-        engine::Log::Error(kTag, "dropped a message of kind ", int{delivery.endpoint}, ": ",
-                           delivery.payload.size(), " bytes exceed the ", ReadBufferSize,
-                           "-byte read buffer");
+        Log::Error(kTag, "dropped a message of kind ", int{delivery.endpoint}, ": ",
+                   delivery.payload.size(), " bytes exceed the ", ReadBufferSize,
+                   "-byte read buffer");
         std::lock_guard lock(_lock);
         ++_ownCounters.oversizedPayloads;
         return;
@@ -349,7 +348,7 @@ void UDPManager::OnMessage(const Delivery& delivery) {
     const std::span<const std::uint8_t> payload(_readMessageBuffer.data(), delivery.payload.size());
     const auto endpoint = protocol::ToGameUDPEndpoint(delivery.endpoint);
     if (!endpoint) {
-        engine::Log::Debug(kTag, "ignored a message of unknown kind ", int{delivery.endpoint});
+        Log::Debug(kTag, "ignored a message of unknown kind ", int{delivery.endpoint});
         return;
     }
     if (*endpoint == protocol::GameUDPEndpoints::JoinMatch) {

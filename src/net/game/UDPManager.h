@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/Singleton.h"
-#include "engine/Scheduler.h"
+#include "engine/scene/Scheduler.h"
 #include "net/game/GameChannel.h"
 #include "net/game/LossyLink.h"
 #include "net/game/MatchGateway.h"

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/Log.h"
-#include "engine/Settings.h"
+#include "common/Log.h"
+#include "engine/platform/Settings.h"
 #include "hud/GenericPopup.h"
 #include "hud/PopupManager.h"
 #include "net/router/NetworkManager.h"
@@ -21,7 +21,7 @@ constexpr std::string_view kTag = "router";
 RouterAccount* g_account = nullptr;
 
 void OpenGeneric(std::string_view what, const std::shared_ptr<hud::GenericPopup::Data>& data) {
-    engine::Log::Warning(kTag, what);
+    Log::Warning(kTag, what);
     if (auto* popups = hud::PopupManager::i())
         popups->Open(hud::PopupManager::Popup::Generic, data);
 }

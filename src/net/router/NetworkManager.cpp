@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/Log.h"
-#include "engine/Ref.h"
-#include "engine/Settings.h"
+#include "common/Log.h"
+#include "engine/platform/Settings.h"
+#include "engine/scene/Ref.h"
 #include "net/router/Network.h"
 #include "protocol/ReadVerified.h"
 #include "schema/router_generated.h"
@@ -95,7 +95,7 @@ void NetworkManager::TryConnect() {
              }});
     m_State = State::Connecting;
     m_HeartbeatsMissed = 0;
-    engine::Log::Info(kTag, "connecting to ", m_CurrentSocket->Url());
+    Log::Info(kTag, "connecting to ", m_CurrentSocket->Url());
     m_CurrentSocket->Open();
     StartHeartbeatWatch();
 }
@@ -136,7 +136,7 @@ void NetworkManager::OnWebSocketOpen(engine::WebSocket& socket) {
         if (m_State == State::Connect || m_State == State::Connecting) {
             // The socket given up on opened first: keep it, drop the newer attempt
             // when it opens.
-            engine::Log::Info(kTag, "the previous socket opened late and is kept");
+            Log::Info(kTag, "the previous socket opened late and is kept");
             CancelInvoke(_pendingAttempt);
             _pendingAttempt = {};
             m_CurrentSocket = std::move(late);
@@ -155,7 +155,7 @@ void NetworkManager::Open() {
     m_HeartbeatsMissed = 0;
     reconnect = 0;
     engine::Settings::Current().SetInt(kCurrentPortKey, m_CurrentPort);
-    engine::Log::Info(kTag, "connected to ", m_CurrentSocket->Url(), "; joining");
+    Log::Info(kTag, "connected to ", m_CurrentSocket->Url(), "; joining");
     Network::JoinRouter();
 }
 
@@ -185,7 +185,7 @@ void NetworkManager::OnWebSocketMessage(engine::WebSocket& socket,
 void NetworkManager::OnWebSocketError(engine::WebSocket& socket, std::string_view error) {
     socket.Close();
     if (Is(m_CurrentSocket, socket)) {
-        engine::Log::Info(kTag, "socket error: ", error);
+        Log::Info(kTag, "socket error: ", error);
         m_CurrentSocket = nullptr;
         Reconnect(false);
     } else if (Is(m_LastSocket, socket)) {
@@ -208,7 +208,7 @@ void NetworkManager::Reconnect(bool hbmissed) {
     const double delay = std::min(0.5 * previous, 3.0);
     if (reconnect % 3 == 0)
         m_CurrentPort = m_CurrentPort == Port ? AltPort : Port;
-    engine::Log::Info(kTag, "reconnect attempt ", reconnect, " in ", delay, " s");
+    Log::Info(kTag, "reconnect attempt ", reconnect, " in ", delay, " s");
     CancelInvoke(_pendingAttempt);
     _pendingAttempt = Invoke(static_cast<float>(delay), [this] { TryConnect(); });
 }
@@ -228,7 +228,7 @@ engine::Routine NetworkManager::HeartbeatWatch() {
         ++m_HeartbeatsMissed;
         co_await engine::Wait(kHeartbeatCheckSeconds);
     }
-    engine::Log::Info(kTag, "no heartbeat for ", kMaxMissedHeartbeats + 1, " checks; reconnecting");
+    Log::Info(kTag, "no heartbeat for ", kMaxMissedHeartbeats + 1, " checks; reconnecting");
     if (m_LastSocket)
         m_LastSocket->Close();
     // Kept open: it may still come up before the next attempt does.

@@ -7,10 +7,10 @@
 #include <string_view>
 
 #include "core/Singleton.h"
-#include "engine/Engine.h"
-#include "engine/Routine.h"
-#include "engine/Scheduler.h"
-#include "engine/WebSocket.h"
+#include "engine/scene/Engine.h"
+#include "engine/scene/Routine.h"
+#include "engine/scene/Scheduler.h"
+#include "engine/websocket/WebSocket.h"
 #include "net/router/RouterConfig.h"
 
 namespace vexor::net::router {

@@ -1,7 +1,7 @@
 #include "net/router/PlatformManager.h"
 
-#include "engine/Platform.h"
-#include "engine/Settings.h"
+#include "engine/platform/Platform.h"
+#include "engine/platform/Settings.h"
 
 namespace vexor::net::router {
 

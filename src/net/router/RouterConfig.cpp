@@ -19,42 +19,41 @@ bool ValidPort(std::int64_t port) {
     return port >= 1 && port <= 65535;
 }
 
-engine::Result<std::string> ReadSmallFile(const std::filesystem::path& file) {
+Result<std::string> ReadSmallFile(const std::filesystem::path& file) {
     std::error_code ec;
     const auto size = std::filesystem::file_size(file, ec);
     if (ec)
-        return engine::Result<std::string>::Fail(ec.message());
+        return Result<std::string>::Fail(ec.message());
     if (size > kMaxConfigBytes)
-        return engine::Result<std::string>::Fail("larger than 64 KiB");
+        return Result<std::string>::Fail("larger than 64 KiB");
     std::ifstream in(file, std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (!in.good() && !in.eof())
-        return engine::Result<std::string>::Fail("cannot be read");
-    return engine::Result<std::string>::Ok(std::move(text));
+        return Result<std::string>::Fail("cannot be read");
+    return Result<std::string>::Ok(std::move(text));
 }
 
 // One key of the "router" object into `config`; the error names the key.
-engine::Status MergeKey(const std::string& key, const json& value, RouterConfig& config) {
+Status MergeKey(const std::string& key, const json& value, RouterConfig& config) {
     if (key == "host" || key == "path") {
         if (!value.is_string())
-            return engine::Status::Fail("\"" + key + "\" must be a string");
+            return Status::Fail("\"" + key + "\" must be a string");
         (key == "host" ? config.HostName : config.Path) = value.get<std::string>();
-        return engine::Status::Ok();
+        return Status::Ok();
     }
     if (key == "port" || key == "altPort") {
         if (!value.is_number_integer() || !ValidPort(value.get<std::int64_t>()))
-            return engine::Status::Fail("\"" + key + "\" must be a port number (1-65535)");
+            return Status::Fail("\"" + key + "\" must be a port number (1-65535)");
         (key == "port" ? config.Port : config.AltPort) = value.get<std::int32_t>();
-        return engine::Status::Ok();
+        return Status::Ok();
     }
-    return engine::Status::Fail("unknown key \"" + key + "\"");
+    return Status::Fail("unknown key \"" + key + "\"");
 }
 
 }  // namespace
 
-engine::Result<bool> RouterConfig::MergeFile(const std::filesystem::path& file,
-                                             RouterConfig& config) {
-    using R = engine::Result<bool>;
+Result<bool> RouterConfig::MergeFile(const std::filesystem::path& file, RouterConfig& config) {
+    using R = Result<bool>;
     std::error_code ec;
     if (!std::filesystem::exists(file, ec))
         return R::Ok(false);
@@ -82,9 +81,9 @@ engine::Result<bool> RouterConfig::MergeFile(const std::filesystem::path& file,
     return R::Ok(router->contains("host"));
 }
 
-engine::Status RouterConfig::Validate() const {
+Status RouterConfig::Validate() const {
     if (HostName.empty())
-        return engine::Status::Fail("the router host is empty");
+        return Status::Fail("the router host is empty");
     // Both end up in the upgrade request: nothing that could reshape it.
     const auto plain = [](std::string_view text, std::string_view banned) {
         return std::all_of(text.begin(), text.end(), [&](char c) {
@@ -92,14 +91,14 @@ engine::Status RouterConfig::Validate() const {
         });
     };
     if (!plain(HostName, "/?#@[]"))
-        return engine::Status::Fail("the router host \"" + HostName + "\" is not a host name");
+        return Status::Fail("the router host \"" + HostName + "\" is not a host name");
     if (!plain(Path, ""))
-        return engine::Status::Fail("the router path may not hold spaces or control characters");
+        return Status::Fail("the router path may not hold spaces or control characters");
     if (!ValidPort(Port) || !ValidPort(AltPort))
-        return engine::Status::Fail("router ports must be within 1-65535");
+        return Status::Fail("router ports must be within 1-65535");
     if (!Path.starts_with('/'))
-        return engine::Status::Fail("the router path must start with \"/\"");
-    return engine::Status::Ok();
+        return Status::Fail("the router path must start with \"/\"");
+    return Status::Ok();
 }
 
 std::optional<std::int32_t> ParsePort(std::string_view text) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/Result.h"
+#include "common/Result.h"
 
 namespace vexor::net::router {
 
@@ -27,11 +27,11 @@ struct RouterConfig {
     // named a host. A missing file changes nothing; a file that cannot be
     // read or parsed, a key of the wrong type or an unknown key is an error
     // naming the file, and leaves `config` as it was.
-    static engine::Result<bool> MergeFile(const std::filesystem::path& file, RouterConfig& config);
+    static Result<bool> MergeFile(const std::filesystem::path& file, RouterConfig& config);
 
     // A host name or address (no URL pieces), ports within 1..65535, a path
     // starting with "/", all printable ASCII without spaces.
-    engine::Status Validate() const;
+    Status Validate() const;
 };
 
 // "host:port", "[::1]:port"; nothing when either part is missing or the port

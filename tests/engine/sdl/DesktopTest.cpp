@@ -2,14 +2,14 @@
 #include <gtest/gtest.h>
 
 #include "TestDisplay.h"
-#include "engine/Application.h"
-#include "engine/AudioBackend.h"
-#include "engine/Canvas.h"
-#include "engine/Image.h"
-#include "engine/Node.h"
-#include "engine/PlatformServices.h"
+#include "engine/audio/AudioBackend.h"
+#include "engine/platform/PlatformServices.h"
+#include "engine/scene/Application.h"
+#include "engine/scene/Node.h"
 #include "engine/sdl/Desktop.h"
 #include "engine/sdl/SdlPlatformServices.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
 
 namespace vexor::engine::sdl::test {
 namespace {

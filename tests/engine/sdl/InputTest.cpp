@@ -2,17 +2,17 @@
 #include <gtest/gtest.h>
 
 #include "TestDisplay.h"
-#include "engine/Button.h"
-#include "engine/Canvas.h"
-#include "engine/Image.h"
-#include "engine/InputField.h"
-#include "engine/Node.h"
-#include "engine/PlatformHeadless.h"
-#include "engine/ScrollRect.h"
-#include "engine/Slider.h"
-#include "engine/Toggle.h"
-#include "engine/VirtualJoystick.h"
+#include "engine/platform/PlatformHeadless.h"
+#include "engine/scene/Node.h"
 #include "engine/sdl/StatusScreen.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/ScrollRect.h"
+#include "engine/ui/Slider.h"
+#include "engine/ui/Toggle.h"
+#include "engine/ui/VirtualJoystick.h"
 
 namespace vexor::engine::sdl::test {
 namespace {

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "engine/Application.h"
-#include "engine/Canvas.h"
-#include "engine/Node.h"
-#include "engine/RectTransform.h"
-#include "engine/ScrollRect.h"
+#include "engine/scene/Application.h"
+#include "engine/scene/Node.h"
+#include "engine/scene/RectTransform.h"
 #include "engine/sdl/UiLayout.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/ScrollRect.h"
 
 namespace vexor::engine::sdl {
 namespace {

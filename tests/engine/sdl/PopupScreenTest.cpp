@@ -2,11 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "TestDisplay.h"
-#include "engine/AudioBackend.h"
-#include "engine/AudioNullBackend.h"
-#include "engine/PlatformHeadless.h"
-#include "engine/SceneManager.h"
-#include "engine/Settings.h"
+#include "engine/audio/AudioBackend.h"
+#include "engine/audio/AudioNullBackend.h"
+#include "engine/platform/PlatformHeadless.h"
+#include "engine/platform/Settings.h"
+#include "engine/scene/SceneManager.h"
 #include "hud/GenericPopup.h"
 #include "hud/PopupManager.h"
 #include "hud/PopupPrefabs.h"

@@ -7,15 +7,15 @@
 #include <tuple>
 
 #include "TestDisplay.h"
-#include "engine/Camera.h"
-#include "engine/Canvas.h"
-#include "engine/Image.h"
-#include "engine/Light2D.h"
-#include "engine/Node.h"
-#include "engine/ScrollRect.h"
-#include "engine/ShadowCaster.h"
-#include "engine/SpriteRenderer.h"
-#include "engine/Text.h"
+#include "engine/scene/Camera.h"
+#include "engine/scene/Light2D.h"
+#include "engine/scene/Node.h"
+#include "engine/scene/ShadowCaster.h"
+#include "engine/scene/SpriteRenderer.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/ScrollRect.h"
+#include "engine/ui/Text.h"
 
 namespace vexor::engine::sdl::test {
 namespace {

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/Application.h"
+#include "engine/scene/Application.h"
 #include "engine/sdl/Window.h"
 
 struct SDL_Surface;

@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "engine/Application.h"
-#include "engine/Node.h"
-#include "engine/ShadowCaster.h"
-#include "engine/VirtualJoystick.h"
+#include "engine/scene/Application.h"
+#include "engine/scene/Node.h"
+#include "engine/scene/ShadowCaster.h"
 #include "engine/sdl/Vision.h"
+#include "engine/ui/VirtualJoystick.h"
 
 namespace vexor::engine::sdl {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/AnalyticsFileSink.h"
+#include "engine/platform/AnalyticsFileSink.h"
 
 #include <gtest/gtest.h>
 

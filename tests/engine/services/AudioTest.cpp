@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "TestDirectory.h"
-#include "engine/Application.h"
-#include "engine/AudioNullBackend.h"
-#include "engine/AudioSource.h"
-#include "engine/Node.h"
+#include "engine/audio/AudioNullBackend.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/scene/Application.h"
+#include "engine/scene/Node.h"
 
 namespace vexor::engine {
 namespace {

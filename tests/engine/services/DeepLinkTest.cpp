@@ -1,4 +1,4 @@
-#include "engine/DeepLink.h"
+#include "engine/platform/DeepLink.h"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "TestDirectory.h"
-#include "engine/DeepLinkService.h"
-#include "engine/PlatformHeadless.h"
-#include "engine/ShareSheet.h"
+#include "engine/platform/DeepLinkService.h"
+#include "engine/platform/PlatformHeadless.h"
+#include "engine/platform/ShareSheet.h"
 
 namespace vexor::engine {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/Physics2D.h"
+#include "engine/bodies/Physics2D.h"
 
 #include <gtest/gtest.h>
 
@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "TestDirectory.h"
-#include "engine/Application.h"
-#include "engine/Collider2D.h"
-#include "engine/Node.h"
-#include "engine/RigidBody2D.h"
+#include "engine/bodies/Collider2D.h"
+#include "engine/bodies/RigidBody2D.h"
+#include "engine/scene/Application.h"
+#include "engine/scene/Node.h"
 
 namespace vexor::engine {
 namespace {

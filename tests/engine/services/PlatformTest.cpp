@@ -1,4 +1,4 @@
-#include "engine/Platform.h"
+#include "engine/platform/Platform.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <string>
 
 #include "TestDirectory.h"
-#include "engine/PlatformHeadless.h"
-#include "engine/Settings.h"
+#include "engine/platform/PlatformHeadless.h"
+#include "engine/platform/Settings.h"
 
 namespace vexor::engine {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/Settings.h"
+#include "engine/platform/Settings.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>

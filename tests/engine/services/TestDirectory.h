@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/Log.h"
+#include "common/Log.h"
 
 namespace vexor::engine::testing {
 

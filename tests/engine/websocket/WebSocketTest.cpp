@@ -1,5 +1,5 @@
-#include "engine/WebSocket.h"
-#include "engine/WebSocketServer.h"
+#include "engine/websocket/WebSocket.h"
+#include "engine/websocket/WebSocketServer.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "core/EventManager.h"
 #include "core/EventNames.h"
-#include "engine/Application.h"
+#include "engine/scene/Application.h"
 #include "net/game/SnapshotManager.h"
 #include "schema/game_generated.h"
 
@@ -100,7 +100,7 @@ TEST_F(SnapshotManagerTest, SnapshotsKeepEveryNumberedPlayerInOrder) {
     const auto& data = snapshots->SnapshotAt(0).PlayerData;
     ASSERT_EQ(data.size(), 2u);
     EXPECT_EQ(data[0].Number, 2);
-    EXPECT_EQ(data[0].Position, (engine::Vec2{1.5f, 2.5f}));
+    EXPECT_EQ(data[0].Position, (Vec2{1.5f, 2.5f}));
     EXPECT_EQ(data[1].Number, 1);
     EXPECT_FLOAT_EQ(data[1].Position.y, 1e10f);
 }

@@ -16,8 +16,8 @@
 
 #include "core/EventManager.h"
 #include "core/MainThreadQueue.h"
-#include "engine/Analytics.h"
-#include "engine/Application.h"
+#include "engine/platform/Analytics.h"
+#include "engine/scene/Application.h"
 #include "net/game/GameChannel.h"
 #include "net/game/UDPManager.h"
 #include "netcode/ConnectToken.h"

@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "core/EventManager.h"
-#include "engine/Application.h"
-#include "engine/Settings.h"
-#include "engine/WebSocket.h"
-#include "engine/WebSocketServer.h"
+#include "engine/platform/Settings.h"
+#include "engine/scene/Application.h"
+#include "engine/websocket/WebSocket.h"
+#include "engine/websocket/WebSocketServer.h"
 #include "net/router/Network.h"
 #include "net/router/NetworkManager.h"
 #include "protocol/ReadVerified.h"

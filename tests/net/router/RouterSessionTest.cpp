@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "engine/Platform.h"
+#include "engine/platform/Platform.h"
 #include "hud/GenericPopup.h"
 #include "hud/PopupManager.h"
 #include "hud/PopupPrefabs.h"

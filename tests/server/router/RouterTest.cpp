@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "content/StationContent.h"
-#include "engine/WebSocket.h"
+#include "engine/websocket/WebSocket.h"
 #include "netcode/ConnectToken.h"
 #include "schema/router_generated.h"
 #include "server/game/OpenFloor.h"

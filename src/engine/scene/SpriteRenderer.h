@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+
+#include "common/Math.h"
+#include "engine/scene/Behaviour.h"
+
+namespace vexor::engine {
+
+// A world sprite; higher sortingOrder draws in front.
+class SpriteRenderer : public Behaviour {
+  public:
+    std::string sprite;  // sprite id; empty draws nothing
+    Color color;
+    int sortingOrder = 0;
+    bool flipX = false;
+    bool flipY = false;
+
+    float Alpha() const { return color.a; }
+    void SetAlpha(float alpha) { color.a = alpha; }
+};
+
+}  // namespace vexor::engine

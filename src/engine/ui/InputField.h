@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "engine/scene/Behaviour.h"
+#include "engine/scene/Listeners.h"
+
+namespace vexor::engine {
+
+// A single-line text entry. Text is UTF-8; characterLimit counts code points
+// (0: no limit) and cuts longer text at a character boundary.
+class InputField : public Behaviour {
+  public:
+    bool interactable = true;
+    std::size_t characterLimit = 0;
+    std::string placeholder;
+    Listeners<const std::string&> onValueChanged;
+    Listeners<const std::string&> onEndEdit;
+
+    const std::string& Text() const { return _text; }
+    void SetText(std::string_view text) { Set(text, true); }
+    void SetTextWithoutNotify(std::string_view text) { Set(text, false); }
+    // Typing by the player: appends within the limit when interactable.
+    bool Type(std::string_view typed);
+    // The player leaves the field (return key, focus lost): runs onEndEdit.
+    void EndEdit();
+
+  private:
+    void Set(std::string_view text, bool notify);
+
+    std::string _text;
+};
+
+}  // namespace vexor::engine

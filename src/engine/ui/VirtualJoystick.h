@@ -1,0 +1,36 @@
+#pragma once
+
+#include "common/Math.h"
+#include "engine/scene/Behaviour.h"
+
+namespace vexor::engine {
+
+// The on-screen stick that steers the local avatar: two axes in -1..1. The
+// window backend feeds it from a finger or the mouse on its rectangle (as a
+// point within the unit circle), from the arrow/WASD keys (each axis -1, 0
+// or 1) and from a gamepad stick; headless code and tests set it directly.
+// `radius` is how far the handle travels from the centre, in UI units.
+class VirtualJoystick : public Behaviour {
+  public:
+    float radius = 80;
+
+    Vec2 Axes() const { return _axes; }
+    float Horizontal() const { return _axes.x; }
+    float Vertical() const { return _axes.y; }
+    bool IsHeld() const { return _held; }
+
+    // Each axis clamped to -1..1; ignored while the stick is disabled or
+    // inactive. A non-finite value releases the stick.
+    void SetAxes(Vec2 axes);
+    // The finger is lifted: both axes back to 0.
+    void Release();
+
+  protected:
+    void OnDisable() override { Release(); }
+
+  private:
+    Vec2 _axes;
+    bool _held = false;
+};
+
+}  // namespace vexor::engine
