@@ -10,7 +10,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "hud/PopupLinks.h"
-#include "hud/PopupWidgets.h"
+#include "hud/UiKit.h"
 
 namespace vexor::hud {
 
@@ -46,14 +46,6 @@ void SetButtonLabel(engine::Button* button, std::string_view label) {
         text->text = std::string(label);
 }
 
-// Runs `handler` on the popup while it exists.
-std::function<void()> On(GenericPopup& popup, void (GenericPopup::*handler)()) {
-    return [target = engine::Ref<GenericPopup>(&popup), handler] {
-        if (GenericPopup* live = target.Get())
-            (live->*handler)();
-    };
-}
-
 void CloseGeneric() {
     if (PopupManager* popups = PopupManager::i())
         popups->Close(PopupManager::Popup::Generic);
@@ -81,16 +73,10 @@ const std::shared_ptr<GenericPopup::Data>& GenericPopup::YesNoData() {
 }
 
 void GenericPopup::BuildPrefab(engine::Node& root) {
-    using namespace widgets;
-    root.Rect().anchorMin = {0, 0};
-    root.Rect().anchorMax = {1, 1};
-    root.Rect().sizeDelta = {0, 0};
+    using namespace kit;
     auto& popup = *root.AddComponent<GenericPopup>();
-    popup._overlay = &Backdrop(Stretch(root, "Overlay"), {0, 0, 0, kOverlayAlpha});
-
-    engine::Node& body = Box(root, "Body", {0, 0}, {640, 420});
-    popup._body = &body;
-    popup._restPosition = body.AnchoredPosition();
+    popup._frame = PopupFrame::Build(root, {640, 420}, PopupFrame::Panel::OnChildren);
+    engine::Node& body = *popup._frame.body.Get();
     engine::Node& panels = Stretch(body, "Panels");
     for (std::size_t i = 0; i < kPanelNames.size(); ++i) {
         engine::Node& panel = Stretch(panels, std::string(kPanelNames[i]));
@@ -99,36 +85,39 @@ void GenericPopup::BuildPrefab(engine::Node& root) {
     }
 
     engine::Node& disconnected = *popup.Panel(GenericPopupType::Disconnected);
-    Label(disconnected, "Title", "Disconnected", {0, 140}, 40);
+    Title(disconnected, "Title", "Disconnected", {0, 140});
     Label(disconnected, "Message", "You lost the connection to the room.", {0, 20});
-    MakeButton(disconnected, "Home", "Home", {0, -140}, On(popup, &GenericPopup::OnClickHome));
+    ButtonRow(disconnected, -140, {{"Home", "Home", Handler(popup, &GenericPopup::OnClickHome)}});
 
     engine::Node& update = *popup.Panel(GenericPopupType::Update);
-    Label(update, "Title", "Update Required", {0, 140}, 40);
+    Title(update, "Title", "Update Required", {0, 140});
     Label(update, "Message", "A new version of VEXOR is out. Please update to keep playing.",
           {0, 20});
-    MakeButton(update, "Update", "Update", {-120, -140}, On(popup, &GenericPopup::OnClickUpdate));
-    MakeButton(update, "Quit", "Quit", {120, -140}, On(popup, &GenericPopup::OnClickQuit));
+    ButtonRow(update, -140,
+              {{"Update", "Update", Handler(popup, &GenericPopup::OnClickUpdate)},
+               {"Quit", "Quit", Handler(popup, &GenericPopup::OnClickQuit)}});
 
     engine::Node& error = *popup.Panel(GenericPopupType::Error);
-    popup._errorTitle = &Label(error, "Title", kErrorTitle, {0, 140}, 40);
+    popup._errorTitle = &Title(error, "Title", kErrorTitle, {0, 140});
     popup._errorMessage = &Label(error, "Message", kErrorMessage, {0, 20});
-    MakeButton(error, "Ok", "OK", {0, -140}, On(popup, &GenericPopup::OnClickYes));
+    ButtonRow(error, -140, {{"Ok", "OK", Handler(popup, &GenericPopup::OnClickYes)}});
 
     engine::Node& newUpdate = *popup.Panel(GenericPopupType::NewUpdate);
-    Label(newUpdate, "Title", "New Update", {0, 140}, 40);
+    Title(newUpdate, "Title", "New Update", {0, 140});
     popup._newUpdateMessage = &Label(newUpdate, "Message", kNewUpdateMessage, {0, 20});
-    MakeButton(newUpdate, "Update", "Update", {-120, -140},
-               On(popup, &GenericPopup::OnClickUpdate));
-    MakeButton(newUpdate, "Later", "Later", {120, -140}, On(popup, &GenericPopup::Back));
+    ButtonRow(newUpdate, -140,
+              {{"Update", "Update", Handler(popup, &GenericPopup::OnClickUpdate)},
+               {"Later", "Later", Handler(popup, &GenericPopup::Back)}});
 
     engine::Node& dialog = Stretch(body, "Dialog");
     popup._dialog = &dialog;
-    popup._header = &Label(dialog, "Header", "", {0, 140}, 40);
+    popup._header = &Title(dialog, "Header", "", {0, 140});
     popup._message = &Label(dialog, "Message", "", {0, 20});
-    popup._yes =
-        &MakeButton(dialog, "Yes", "Yes", {-120, -140}, On(popup, &GenericPopup::OnClickYes));
-    popup._no = &MakeButton(dialog, "No", "No", {120, -140}, On(popup, &GenericPopup::OnClickNo));
+    const auto answers = ButtonRow(dialog, -140,
+                                   {{"Yes", "Yes", Handler(popup, &GenericPopup::OnClickYes)},
+                                    {"No", "No", Handler(popup, &GenericPopup::OnClickNo)}});
+    popup._yes = answers[0];
+    popup._no = answers[1];
 }
 
 engine::Node* GenericPopup::Panel(GenericPopupType type) const {
@@ -143,9 +132,8 @@ void GenericPopup::Initialize(std::shared_ptr<PopupData> data) {
 void GenericPopup::Show() {
     BasePopup::Show();
     engine::Tweens& tweens = engine::Tweens::Of(GetEngine());
-    if (engine::Node* body = _body.Get())
-        widgets::SlideIn(*body, _restPosition);
-    if (engine::Image* overlay = _overlay.Get()) {
+    _frame.SlideIn();
+    if (engine::Image* overlay = _frame.overlay.Get()) {
         tweens.Kill(*overlay);
         overlay->SetAlpha(0);
         tweens.Fade(*overlay, kOverlayAlpha, kAnimationSeconds);
@@ -207,17 +195,17 @@ void GenericPopup::FillTexts() {
 
 void GenericPopup::Hide() {
     engine::Tweens& tweens = engine::Tweens::Of(GetEngine());
-    if (engine::Image* overlay = _overlay.Get()) {
+    if (engine::Image* overlay = _frame.overlay.Get()) {
         tweens.Kill(*overlay);
         tweens.Fade(*overlay, 0, kAnimationSeconds);
     }
-    engine::Node* body = _body.Get();
+    engine::Node* body = _frame.body.Get();
     if (!body) {
         BasePopup::Hide();
         return;
     }
     tweens.Kill(*body);
-    const Vec2 away{_restPosition.x, _restPosition.y + widgets::kSlideDistance};
+    const Vec2 away{_frame.rest.x, _frame.rest.y + PopupFrame::kSlideDistance};
     tweens.AnchorMove(*body, away, kAnimationSeconds)
         .SetSnapping()
         .OnComplete([popup = engine::Ref<GenericPopup>(this)] {

@@ -10,6 +10,8 @@
 #include "common/Math.h"
 #include "engine/scene/Ref.h"
 #include "hud/BasePopup.h"
+#include "hud/PopupFrame.h"
+#include "hud/UiKit.h"
 
 namespace vexor::engine {
 class Button;
@@ -64,8 +66,8 @@ class GenericPopup final : public BasePopup {
     static const std::shared_ptr<Data>& DisconnectedData();
     static const std::shared_ptr<Data>& YesNoData();
 
-    static constexpr float kAnimationSeconds = 0.3f;
-    static constexpr float kOverlayAlpha = 0.7f;
+    static constexpr float kAnimationSeconds = PopupFrame::kSlideSeconds;
+    static constexpr float kOverlayAlpha = kit::kOverlayAlpha;
 
     GenericPopup() : BasePopup(PopupManager::Popup::Generic) {}
 
@@ -88,7 +90,7 @@ class GenericPopup final : public BasePopup {
 
     // What the popup shows, null before its prefab was built.
     const Data* CurrentData() const { return _data.get(); }
-    engine::Node* Body() const { return _body.Get(); }
+    engine::Node* Body() const { return _frame.body.Get(); }
     engine::Node* Panel(GenericPopupType type) const;
     engine::Text* HeaderText() const { return _header.Get(); }
     engine::Text* MessageText() const { return _message.Get(); }
@@ -97,7 +99,7 @@ class GenericPopup final : public BasePopup {
     engine::Text* ErrorTitle() const { return _errorTitle.Get(); }
     engine::Text* ErrorMessage() const { return _errorMessage.Get(); }
     engine::Text* NewUpdateMessage() const { return _newUpdateMessage.Get(); }
-    engine::Image* Overlay() const { return _overlay.Get(); }
+    engine::Image* Overlay() const { return _frame.overlay.Get(); }
 
   private:
     const Data& Shown() const;
@@ -105,7 +107,7 @@ class GenericPopup final : public BasePopup {
     void FillTexts();
 
     std::shared_ptr<Data> _data;
-    engine::Ref<engine::Node> _body;
+    PopupFrame _frame;
     std::array<engine::Ref<engine::Node>, 6> _panels;
     // Header, message, Yes and No: drawn over the YesNo and ServerError
     // panels.
@@ -117,8 +119,6 @@ class GenericPopup final : public BasePopup {
     engine::Ref<engine::Text> _errorTitle;
     engine::Ref<engine::Text> _errorMessage;
     engine::Ref<engine::Text> _newUpdateMessage;
-    engine::Ref<engine::Image> _overlay;
-    Vec2 _restPosition;
 };
 
 }  // namespace vexor::hud

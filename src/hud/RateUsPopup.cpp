@@ -6,31 +6,20 @@
 #include "engine/platform/Settings.h"
 #include "engine/scene/Node.h"
 #include "hud/PopupLinks.h"
-#include "hud/PopupWidgets.h"
+#include "hud/UiKit.h"
 
 namespace vexor::hud {
 
-namespace {
-std::function<void()> On(RateUsPopup& popup, void (RateUsPopup::*handler)()) {
-    return [target = engine::Ref<RateUsPopup>(&popup), handler] {
-        if (RateUsPopup* live = target.Get())
-            (live->*handler)();
-    };
-}
-}  // namespace
-
 void RateUsPopup::BuildPrefab(engine::Node& root) {
-    using namespace widgets;
+    using namespace kit;
     auto& popup = *root.AddComponent<RateUsPopup>();
-    Backdrop(Stretch(root, "Overlay"), {0, 0, 0, 0.7f});
-    engine::Node& body = Box(root, "Body", {0, 0}, {640, 420});
-    Backdrop(body, kPanelColour);
-    popup._body = &body;
-    popup._restPosition = body.AnchoredPosition();
-    Label(body, "Title", "Enjoying VEXOR?", {0, 140}, 40);
+    popup._frame = PopupFrame::Build(root, {640, 420});
+    engine::Node& body = *popup._frame.body.Get();
+    Title(body, "Title", "Enjoying VEXOR?", {0, 140});
     Label(body, "Message", "Rate us on the store and help the crew grow!", {0, 20});
-    MakeButton(body, "RateUs", "Rate Us", {-120, -140}, On(popup, &RateUsPopup::OnClickRateUs));
-    MakeButton(body, "Close", "Close", {120, -140}, On(popup, &RateUsPopup::OnClickClose));
+    ButtonRow(body, -140,
+              {{"RateUs", "Rate Us", Handler(popup, &RateUsPopup::OnClickRateUs)},
+               {"Close", "Close", Handler(popup, &RateUsPopup::OnClickClose)}});
 }
 
 bool RateUsPopup::TimedRequestDue() {
@@ -44,8 +33,7 @@ bool RateUsPopup::TimedRequestDue() {
 
 void RateUsPopup::Show() {
     BasePopup::Show();
-    if (engine::Node* body = _body.Get())
-        widgets::SlideIn(*body, _restPosition);
+    _frame.SlideIn();
     engine::Settings& settings = engine::Settings::Current();
     settings.SetInt(kRateUsShownTimesKey, settings.GetInt(kNumberOfGamesPlayedKey, 0));
 }

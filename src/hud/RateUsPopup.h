@@ -2,9 +2,8 @@
 
 #include <string_view>
 
-#include "common/Math.h"
-#include "engine/scene/Ref.h"
 #include "hud/BasePopup.h"
+#include "hud/PopupFrame.h"
 
 namespace vexor::engine {
 class Node;
@@ -34,8 +33,7 @@ class RateUsPopup final : public BasePopup {
     void OnClickClose();
 
   private:
-    engine::Ref<engine::Node> _body;
-    Vec2 _restPosition;
+    PopupFrame _frame;
 };
 
 }  // namespace vexor::hud

@@ -13,7 +13,7 @@
 #include "engine/ui/Toggle.h"
 #include "hud/GenericPopup.h"
 #include "hud/PopupLinks.h"
-#include "hud/PopupWidgets.h"
+#include "hud/UiKit.h"
 
 namespace vexor::hud {
 
@@ -28,35 +28,26 @@ void LoadMainMenu() {
         app->Scenes().Load("MainMenu");
 }
 
-template <typename... Args>
-std::function<void(Args...)> On(SettingsPopup& popup, void (SettingsPopup::*handler)(Args...)) {
-    return [target = engine::Ref<SettingsPopup>(&popup), handler](Args... args) {
-        if (SettingsPopup* live = target.Get())
-            (live->*handler)(args...);
-    };
-}
 }  // namespace
 
 void SettingsPopup::BuildPrefab(engine::Node& root) {
-    using namespace widgets;
+    using namespace kit;
     auto& popup = *root.AddComponent<SettingsPopup>();
-    Backdrop(Stretch(root, "Overlay"), {0, 0, 0, 0.7f});
-    engine::Node& body = Box(root, "Body", {0, 0}, {640, 560});
-    Backdrop(body, kPanelColour);
-    popup._body = &body;
-    popup._restPosition = body.AnchoredPosition();
-    Label(body, "Title", "Settings", {0, 220}, 40);
+    popup._frame = PopupFrame::Build(root, {640, 560});
+    engine::Node& body = *popup._frame.body.Get();
+    Title(body, "Title", "Settings", {0, 220});
     popup._soundToggle =
-        &MakeToggle(body, "Sound", "Sound", {0, 120}, On(popup, &SettingsPopup::ToggleSound));
+        &MakeToggle(body, "Sound", "Sound", {0, 120}, Handler(popup, &SettingsPopup::ToggleSound));
     popup._fpsToggle = &MakeToggle(body, "Fps", "Battery Saver (30 FPS)", {0, 40},
-                                   On(popup, &SettingsPopup::ToggleFps));
+                                   Handler(popup, &SettingsPopup::ToggleFps));
     popup._performanceNotice =
         &Label(body, "PerformanceNotice", "60 FPS uses more battery and may warm up your device.",
-               {0, -20}, 20);
-    MakeButton(body, "Privacy", "Privacy Policy", {0, -100},
-               On(popup, &SettingsPopup::OnClickPrivacy));
-    MakeButton(body, "Back", "Back", {-120, -200}, On(popup, &SettingsPopup::OnClickBack));
-    MakeButton(body, "Quit", "Quit", {120, -200}, On(popup, &SettingsPopup::OnClickQuit));
+               {0, -20}, kSmallSize);
+    ButtonRow(body, -100,
+              {{"Privacy", "Privacy Policy", Handler(popup, &SettingsPopup::OnClickPrivacy)}});
+    ButtonRow(body, -200,
+              {{"Back", "Back", Handler(popup, &SettingsPopup::OnClickBack)},
+               {"Quit", "Quit", Handler(popup, &SettingsPopup::OnClickQuit)}});
 }
 
 void SettingsPopup::Initialize(std::shared_ptr<PopupData>) {
@@ -71,8 +62,7 @@ void SettingsPopup::Initialize(std::shared_ptr<PopupData>) {
 
 void SettingsPopup::Show() {
     BasePopup::Show();
-    if (engine::Node* body = _body.Get())
-        widgets::SlideIn(*body, _restPosition);
+    _frame.SlideIn();
 }
 
 void SettingsPopup::SetNoticeShown(bool shown) {

@@ -2,9 +2,9 @@
 
 #include <string_view>
 
-#include "common/Math.h"
 #include "engine/scene/Ref.h"
 #include "hud/BasePopup.h"
+#include "hud/PopupFrame.h"
 
 namespace vexor::engine {
 class Node;
@@ -47,8 +47,7 @@ class SettingsPopup final : public BasePopup {
     engine::Ref<engine::Toggle> _soundToggle;
     engine::Ref<engine::Toggle> _fpsToggle;
     engine::Ref<engine::Text> _performanceNotice;
-    engine::Ref<engine::Node> _body;
-    Vec2 _restPosition;
+    PopupFrame _frame;
 };
 
 }  // namespace vexor::hud

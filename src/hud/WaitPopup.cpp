@@ -5,16 +5,17 @@
 #include "engine/scene/Engine.h"
 #include "engine/scene/Node.h"
 #include "engine/ui/Image.h"
-#include "hud/PopupWidgets.h"
+#include "hud/PopupFrame.h"
+#include "hud/UiKit.h"
 
 namespace vexor::hud {
 
 void WaitPopup::BuildPrefab(engine::Node& root) {
-    using namespace widgets;
+    using namespace kit;
     auto& popup = *root.AddComponent<WaitPopup>();
-    Backdrop(Stretch(root, "Overlay"), {0, 0, 0, 0.7f});
+    PopupFrame::BuildOverlay(root);
     engine::Node& spinner = Box(root, "Spinner", {0, 40}, {96, 96});
-    Backdrop(spinner, kButtonColour).fillAmount = 0.75f;
+    Backdrop(spinner, kAccentColour).fillAmount = 0.75f;
     popup._spinner = &spinner;
     Label(root, "Label", "Please wait...", {0, -60});
 }

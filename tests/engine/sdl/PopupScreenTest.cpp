@@ -10,7 +10,7 @@
 #include "hud/GenericPopup.h"
 #include "hud/PopupManager.h"
 #include "hud/PopupPrefabs.h"
-#include "hud/PopupWidgets.h"
+#include "hud/UiKit.h"
 
 namespace vexor::engine::sdl::test {
 namespace {
@@ -75,14 +75,14 @@ TEST_F(PopupScreenTest, ErrorPopupShowsItsPanelAndTextAndItsButtonCloses) {
     WindowFixture& f = *_fixture;
     // The 640 x 420 unit body is 320 x 210 pixels around the centre, in the
     // panel colour, over a backdrop dimmed to 0.7.
-    const Pixel panel = Of(hud::widgets::kPanelColour);
+    const Pixel panel = Of(hud::kit::kPanelColour);
     EXPECT_TRUE(Near(f.At(320 - 150, 180 + 20), panel, 12));
     EXPECT_TRUE(Near(f.At(20, 20), {0, 0, 0}, 40));
     // The message's white glyphs in its band, the title above it.
     EXPECT_GT(f.CountNear(170, 160, 300, 30, {255, 255, 255}, 60), 60);
     EXPECT_GT(f.CountNear(170, 95, 300, 40, {255, 255, 255}, 60), 30);
     // The yellow OK button below.
-    const Pixel button = Of(hud::widgets::kButtonColour);
+    const Pixel button = Of(hud::kit::kAccentColour);
     EXPECT_TRUE(Near(f.At(320 - 40, 180 + 70), button, 12));
 
     f.Click(320 - 40, 180 + 70);

@@ -1,16 +1,16 @@
-#include "hud/PopupWidgets.h"
+#include "hud/UiKit.h"
 
 #include <utility>
 
-#include "engine/anim/Tween.h"
-#include "engine/scene/Engine.h"
 #include "engine/scene/Node.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
 
-namespace vexor::hud::widgets {
+namespace vexor::hud::kit {
 
 engine::Node& Stretch(engine::Node& parent, std::string name) {
     engine::Node& node = *parent.CreateChild(std::move(name));
@@ -45,33 +45,57 @@ engine::Text& Label(engine::Node& parent, std::string name, std::string_view tex
     return *label;
 }
 
+engine::Text& Title(engine::Node& parent, std::string name, std::string_view text, Vec2 position) {
+    return Label(parent, std::move(name), text, position, kTitleSize);
+}
+
 engine::Button& MakeButton(engine::Node& parent, std::string name, std::string_view label,
                            Vec2 position, std::function<void()> onClick) {
     engine::Node& node = Box(parent, std::move(name), position, {200, 64});
-    Backdrop(node, kButtonColour);
-    Label(node, "Label", label, {0, 0}, 26, kDarkTextColour);
-    auto* button = node.AddComponent<engine::Button>();
-    button->onClick.Add(std::move(onClick));
-    return *button;
+    Backdrop(node, kAccentColour);
+    Label(node, "Label", label, {0, 0}, kButtonSize, kInkColour);
+    return Bind(*node.AddComponent<engine::Button>(), std::move(onClick));
 }
 
 engine::Toggle& MakeToggle(engine::Node& parent, std::string name, std::string_view label,
                            Vec2 position, std::function<void(bool)> onChanged) {
     engine::Node& node = Box(parent, std::move(name), position, {440, 64});
-    Backdrop(node, kButtonColour);
-    Label(node, "Label", label, {0, 0}, 26, kDarkTextColour);
-    auto* toggle = node.AddComponent<engine::Toggle>();
-    toggle->onValueChanged.Add(std::move(onChanged));
-    return *toggle;
+    Backdrop(node, kAccentColour);
+    Label(node, "Label", label, {0, 0}, kButtonSize, kInkColour);
+    return Bind(*node.AddComponent<engine::Toggle>(), std::move(onChanged));
 }
 
-void SlideIn(engine::Node& body, Vec2 rest) {
-    engine::Tweens& tweens = engine::Tweens::Of(body.GetEngine());
-    // A slide still running (in or out) gives way, so its end cannot undo
-    // this one.
-    tweens.Kill(body);
-    body.SetAnchoredPosition({rest.x, rest.y + kSlideDistance});
-    tweens.AnchorMove(body, rest, kSlideSeconds).SetSnapping();
+std::vector<engine::Button*> ButtonRow(engine::Node& parent, float y,
+                                       std::vector<ButtonSpec> buttons) {
+    std::vector<engine::Button*> made;
+    float x = -kButtonSpacing * static_cast<float>(buttons.size() - 1) / 2;
+    for (ButtonSpec& spec : buttons) {
+        made.push_back(
+            &MakeButton(parent, std::move(spec.name), spec.label, {x, y}, std::move(spec.onClick)));
+        x += kButtonSpacing;
+    }
+    return made;
 }
 
-}  // namespace vexor::hud::widgets
+engine::Button& Bind(engine::Button& button, std::function<void()> action) {
+    button.onClick.Add(std::move(action));
+    return button;
+}
+
+engine::Toggle& Bind(engine::Toggle& toggle, std::function<void(bool)> action) {
+    toggle.onValueChanged.Add(std::move(action));
+    return toggle;
+}
+
+engine::Slider& Bind(engine::Slider& slider, std::function<void(float)> action) {
+    slider.onValueChanged.Add(std::move(action));
+    return slider;
+}
+
+engine::InputField& Bind(engine::InputField& field,
+                         std::function<void(const std::string&)> action) {
+    field.onValueChanged.Add(std::move(action));
+    return field;
+}
+
+}  // namespace vexor::hud::kit
