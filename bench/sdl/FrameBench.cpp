@@ -98,7 +98,7 @@ void RunFrames(benchmark::State& state, const Scene& scene) {
         state.SkipWithError("no display and no Xvfb");
         return;
     }
-    Log::SetMinLevel(LogLevel::Warning);
+    vexor::Log::SetMinLevel(vexor::LogLevel::Warning);
     sdl::WindowOptions options;
     options.renderDriver = scene.driver;
     auto window = Window::Open(options);
@@ -148,7 +148,7 @@ void BM_VisionPolygon(benchmark::State& state) {
         walls.push_back({{x + 0.45f, y + 0.1f}, {x - 0.45f, y + 0.1f}});
         walls.push_back({{x - 0.45f, y + 0.1f}, {x - 0.45f, y - 0.1f}});
     }
-    std::vector<Vec2> polygon;
+    std::vector<vexor::Vec2> polygon;
     for (auto _ : state) {
         sdl::Vision::Polygon({0.3f, -21.7f}, 6, walls, polygon);
         benchmark::DoNotOptimize(polygon.data());

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "app/SignalWatch.h"
+#include "app/StatusScreen.h"
 #include "audio/SoundManager.h"
 #include "common/Log.h"
 #include "core/EventManager.h"
@@ -20,7 +21,6 @@
 #include "engine/platform/PlatformHeadless.h"
 #include "engine/platform/Settings.h"
 #include "engine/sdl/Desktop.h"
-#include "engine/sdl/StatusScreen.h"
 #include "frontend/UserManager.h"
 #include "hud/PopupManager.h"
 #include "hud/PopupPrefabs.h"
@@ -176,7 +176,7 @@ void ClientApp::Boot() {
 // match as it goes and the popups.
 void ClientApp::BuildStatusScreen() {
     using State = net::router::NetworkManager::State;
-    engine::sdl::StatusSources sources;
+    StatusSources sources;
     sources.routerState = [] {
         auto* session = net::router::NetworkManager::i();
         switch (session ? session->GetState() : State::None) {
@@ -205,9 +205,9 @@ void ClientApp::BuildStatusScreen() {
     };
     sources.buttons = {{"Settings", open(hud::PopupManager::Popup::Settings)},
                        {"Rate us", open(hud::PopupManager::Popup::RateUs)}};
-    auto& screen = engine::sdl::BuildStatusScreen(_app->GetEngine(), std::move(sources));
-    screen.Follow(std::make_unique<engine::sdl::LogFeed>(
-        std::vector<std::string>{"match", "client", "account", "local"}));
+    auto& screen = app::BuildStatusScreen(_app->GetEngine(), std::move(sources));
+    screen.Follow(
+        std::make_unique<LogFeed>(std::vector<std::string>{"match", "client", "account", "local"}));
 }
 
 void ClientApp::RunFrames() {

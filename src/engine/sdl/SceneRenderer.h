@@ -1,6 +1,5 @@
 #pragma once
 
-#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -11,8 +10,9 @@
 #include "common/Math.h"
 #include "engine/sdl/SpriteAtlas.h"
 #include "engine/sdl/TextRenderer.h"
-#include "engine/sdl/UiLayout.h"
 #include "engine/sdl/Vision.h"
+#include "engine/ui/InteractionState.h"
+#include "engine/ui/UiLayout.h"
 
 struct SDL_Renderer;
 struct SDL_Texture;
@@ -28,17 +28,6 @@ class VirtualJoystick;
 }  // namespace vexor::engine
 
 namespace vexor::engine::sdl {
-
-// What the input side tells the drawing about the pointer and the keyboard.
-struct InteractionState {
-    std::vector<const Node*> pressed;     // held down under a pointer
-    const InputField* focused = nullptr;  // receives typed text
-    bool caretVisible = false;
-
-    bool Pressed(const Node* node) const {
-        return std::find(pressed.begin(), pressed.end(), node) != pressed.end();
-    }
-};
 
 // How the world is seen this frame: the camera's centre and scale.
 struct WorldView {

@@ -92,14 +92,14 @@ bool Window::PumpEvents(Engine& engine) {
                 continue;
             }
         }
-        _input.Handle(event, engine, _scene->Layout(), {PointScale(), Size()});
+        _input.Handle(event, _scene->Layout(), {PointScale(), Size()});
     }
     _input.Update(engine, engine.RealTime());
     return open;
 }
 
 void Window::Draw(Engine& engine) {
-    _scene->Render(engine, _input.Interaction());
+    _scene->Render(engine, _input.Ui().Interaction());
 }
 
 void Window::Present() {

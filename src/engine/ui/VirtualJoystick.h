@@ -5,10 +5,10 @@
 
 namespace vexor::engine {
 
-// The on-screen stick that steers the local avatar: two axes in -1..1. The
-// window backend feeds it from a finger or the mouse on its rectangle (as a
-// point within the unit circle), from the arrow/WASD keys (each axis -1, 0
-// or 1) and from a gamepad stick; headless code and tests set it directly.
+// The on-screen stick that steers the local avatar: two axes in -1..1.
+// UiInput feeds it from a finger or the mouse on its rectangle (as a point
+// within the unit circle) and from the keys or a gamepad stick the window
+// reads; headless code and tests set it directly.
 // `radius` is how far the handle travels from the centre, in UI units.
 class VirtualJoystick : public Behaviour {
   public:

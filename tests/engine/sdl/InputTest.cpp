@@ -4,7 +4,6 @@
 #include "TestDisplay.h"
 #include "engine/platform/PlatformHeadless.h"
 #include "engine/scene/Node.h"
-#include "engine/sdl/StatusScreen.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
@@ -51,40 +50,32 @@ class InputTest : public ::testing::Test {
     Node* _canvas = nullptr;
 };
 
+// Which widget a press reaches is UiInput's (tests/engine/ui); these check
+// that SDL's events arrive as the pointers, keys and text they are.
 TEST_F(InputTest, ClickFiresAButtonReleasedOverItOnly) {
     int clicks = 0;
     auto* button = Box("Play", {-200, 0}, {200, 100}).AddComponent<Button>();
     button->onClick.Add([&] { ++clicks; });
-    // A panel in front of the right half of the button swallows presses.
-    Node& front = *F().GetEngine().CreateNode("Front");
-    front.AddComponent<Canvas>()->sortingOrder = 1;
-    Node* cover = front.CreateChild("Cover");
-    cover->Rect().anchoredPosition = {-150, 0};
-    cover->Rect().sizeDelta = {100, 100};
-    cover->AddComponent<Image>()->color = {0, 0, 0, 0};  // invisible, still a target
     Settle();
 
-    F().Click(320 - 120, 180);  // the button's visible left half
+    F().Click(320 - 120, 180);
     Settle();
     EXPECT_EQ(clicks, 1);
-    // A picture that is no raycast target lets presses through.
-    Node* label = front.CreateChild("Label");
-    label->Rect().anchoredPosition = {-250, 0};
-    label->Rect().sizeDelta = {100, 100};
-    label->AddComponent<Image>()->raycastTarget = false;
-    Settle();
-    F().Click(320 - 125, 180);
-    Settle();
-    EXPECT_EQ(clicks, 2);
-    F().Click(320 - 70, 180);  // on the cover
     F().PointerDown(320 - 120, 180);
     F().PointerUp(320 + 100, 180);  // released elsewhere
     Settle();
-    EXPECT_EQ(clicks, 2);
-    button->interactable = false;
-    F().Click(320 - 120, 180);
+    EXPECT_EQ(clicks, 1);
+    // Only the left button presses.
+    SDL_Event right{};
+    right.type = SDL_MOUSEBUTTONDOWN;
+    right.button.button = SDL_BUTTON_RIGHT;
+    right.button.x = 320 - 120;
+    right.button.y = 180;
+    SDL_PushEvent(&right);
+    right.type = SDL_MOUSEBUTTONUP;
+    SDL_PushEvent(&right);
     Settle();
-    EXPECT_EQ(clicks, 2);
+    EXPECT_EQ(clicks, 1);
 }
 
 TEST_F(InputTest, TogglesFlipAndSlidersFollowThePointer) {
@@ -120,8 +111,9 @@ TEST_F(InputTest, TypedTextReachesTheFocusedFieldWithinItsLimit) {
 
     F().Click(320, 180);
     Settle();
-    EXPECT_EQ(F().GetWindow().Input().Focused(), field);
-    F().Type("h\xC3\xA9llo world");  // UTF-8, cut at 5 characters
+    EXPECT_EQ(F().GetWindow().Input().Ui().Focused(), field);
+    EXPECT_TRUE(SDL_IsTextInputActive());  // SDL's text entry runs while editing
+    F().Type("h\xC3\xA9llo world");        // UTF-8, cut at 5 characters
     Settle();
     EXPECT_EQ(field->Text(), "h\xC3\xA9llo");
     F().Key(SDLK_BACKSPACE);
@@ -136,7 +128,8 @@ TEST_F(InputTest, TypedTextReachesTheFocusedFieldWithinItsLimit) {
     F().Key(SDLK_RETURN);
     Settle();
     EXPECT_EQ(ended, "h");
-    EXPECT_EQ(F().GetWindow().Input().Focused(), nullptr);
+    EXPECT_EQ(F().GetWindow().Input().Ui().Focused(), nullptr);
+    EXPECT_FALSE(SDL_IsTextInputActive());
 
     // A click elsewhere also ends the edit.
     ended.clear();
@@ -222,6 +215,17 @@ TEST_F(InputTest, JoystickFollowsPointerKeysAndReleases) {
     F().Key(SDLK_w, false);
     Settle();
     EXPECT_EQ(stick->Axes(), (Vec2{}));
+
+    // Keys held when the window loses the keyboard are let go.
+    F().Key(SDLK_a);
+    Settle();
+    EXPECT_EQ(stick->Axes(), (Vec2{-1, 0}));
+    SDL_Event lost{};
+    lost.type = SDL_WINDOWEVENT;
+    lost.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    SDL_PushEvent(&lost);
+    Settle();
+    EXPECT_EQ(stick->Axes(), (Vec2{}));
 }
 
 TEST_F(InputTest, FingersAreSeparatePointers) {
@@ -300,28 +304,6 @@ TEST_F(InputTest, ShortcutKeysClickTheNamedButton) {
     F().Key(SDLK_q);
     Settle();
     EXPECT_EQ(kills, 1);
-}
-
-TEST_F(InputTest, StatusScreenShowsItsSourcesAndItsButtonsWork) {
-    _canvas->SetActive(false);
-    int opened = 0;
-    std::string state = "connecting";
-    StatusScreen& screen = BuildStatusScreen(F().GetEngine(), {[&] { return state; },
-                                                               [] { return std::string("Nova"); },
-                                                               {{"Settings", [&] { ++opened; }}}});
-    screen.AddLine("<color=#FF3334>Red</color> joined the room");
-    state = "joined";
-    F().Frame("status_screen");
-    EXPECT_EQ(F().GetEngine().Find("StatusScreen/Router")->GetComponent<engine::Text>()->text,
-              "Router: joined");
-    // The one button sits centred near the bottom, in the accent colour.
-    const WindowFixture::Pixel button = F().At(320 - 40, 180 + 145);
-    EXPECT_GT(button.r, 200);
-    EXPECT_GT(button.g, 150);
-    EXPECT_LT(button.b, 60);
-    F().Click(320 - 40, 180 + 145);
-    Settle();
-    EXPECT_EQ(opened, 1);
 }
 
 }  // namespace

@@ -5,13 +5,11 @@
 #include "common/Math.h"
 
 namespace vexor::engine {
+
 class Canvas;
 class Engine;
 class Node;
 struct RectTransform;
-}  // namespace vexor::engine
-
-namespace vexor::engine::sdl {
 
 // A rectangle in window pixels: origin top-left, y down.
 struct ScreenRect {
@@ -95,4 +93,4 @@ class UiLayout {
 // scene node with no canvas above it.
 std::vector<Canvas*> WorldCanvases(Engine& engine);
 
-}  // namespace vexor::engine::sdl
+}  // namespace vexor::engine

@@ -1,4 +1,4 @@
-#include "engine/sdl/UiLayout.h"
+#include "engine/ui/UiLayout.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +9,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/ScrollRect.h"
 
-namespace vexor::engine::sdl {
+namespace vexor::engine {
 namespace {
 
 bool Draws(const Canvas* canvas) {
@@ -198,4 +198,4 @@ std::vector<Canvas*> WorldCanvases(Engine& engine) {
     return found;
 }
 
-}  // namespace vexor::engine::sdl
+}  // namespace vexor::engine

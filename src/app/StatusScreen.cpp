@@ -1,4 +1,4 @@
-#include "engine/sdl/StatusScreen.h"
+#include "app/StatusScreen.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,15 +13,18 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Text.h"
+#include "hud/UiKit.h"
 
-namespace vexor::engine::sdl {
+namespace vexor::app {
 namespace {
 
-constexpr Color kBackground{0.06f, 0.07f, 0.14f, 1};
-constexpr Color kPanel{0, 0, 0, 0.45f};
-constexpr Color kAccent{0.99f, 0.73f, 0, 1};
-constexpr Color kInk{0.11f, 0.13f, 0.27f, 1};
-constexpr float kLogFont = 20;
+using engine::Node;
+using engine::TextAlignment;
+
+constexpr Color kLogPanel{0, 0, 0, 0.45f};
+constexpr Color kLogText{0.85f, 0.88f, 0.95f, 1};
+constexpr float kLogoSize = 56;
+constexpr float kLogFont = hud::kit::kSmallSize;
 constexpr float kLogLine = 26;
 constexpr Vec2 kLogSize{1040, 380};
 
@@ -32,8 +35,9 @@ Node& Place(Node& parent, std::string name, Vec2 position, Vec2 size) {
     return node;
 }
 
-Text& Label(Node& node, std::string text, float size, Color color, TextAlignment alignment) {
-    auto* label = node.AddComponent<Text>();
+engine::Text& Label(Node& node, std::string text, float size, Color color,
+                    TextAlignment alignment) {
+    auto* label = node.AddComponent<engine::Text>();
     label->text = std::move(text);
     label->fontSize = size;
     label->color = color;
@@ -103,14 +107,14 @@ void StatusScreen::Update() {
 }
 
 void StatusScreen::Refresh() {
-    if (Text* router = _router.Get())
+    if (engine::Text* router = _router.Get())
         router->text = "Router: " + (sources.routerState ? sources.routerState() : "-");
-    if (Text* profile = _profile.Get())
+    if (engine::Text* profile = _profile.Get())
         profile->text = "Profile: " + (sources.profileName ? sources.profileName() : "-");
     if (!_dirty)
         return;
     _dirty = false;
-    Text* log = _log.Get();
+    engine::Text* log = _log.Get();
     Node* content = _content.Get();
     if (!log || !content)
         return;
@@ -129,31 +133,32 @@ void StatusScreen::Refresh() {
     // The lines hang from the top of the content, which grows with them.
     log->GetNode().Rect().sizeDelta.y = std::max(1.0f, rows) * kLogLine;
     content->Rect().sizeDelta.y = std::max(kLogSize.y, rows * kLogLine + 16);
-    if (ScrollRect* scroll = _scroll.Get())
+    if (engine::ScrollRect* scroll = _scroll.Get())
         scroll->SetVerticalNormalizedPosition(0);
 }
 
-StatusScreen& BuildStatusScreen(Engine& engine, StatusSources sources) {
+StatusScreen& BuildStatusScreen(engine::Engine& engine, StatusSources sources) {
     Node& root = *engine.CreateNode("StatusScreen");
     root.MarkSurvivesSceneChange();
-    root.AddComponent<Canvas>()->sortingOrder = -100;
+    root.AddComponent<engine::Canvas>()->sortingOrder = -100;
     Node& backdrop = *root.CreateChild("Backdrop");
     backdrop.Rect().anchorMin = {0, 0};
     backdrop.Rect().anchorMax = {1, 1};
     backdrop.Rect().sizeDelta = {0, 0};
-    backdrop.AddComponent<Image>()->color = kBackground;
+    backdrop.AddComponent<engine::Image>()->color = hud::kit::kScreenColour;
 
-    Label(Place(root, "Title", {0, 300}, {800, 80}), "VEXOR", 56, kAccent, TextAlignment::Center);
+    Label(Place(root, "Title", {0, 300}, {800, 80}), "VEXOR", kLogoSize, hud::kit::kAccentColour,
+          TextAlignment::Center);
     auto* screen = root.AddComponent<StatusScreen>();
     screen->sources = std::move(sources);
-    screen->_router = &Label(Place(root, "Router", {0, 225}, {kLogSize.x, 40}), "Router: -", 28,
-                             {1, 1, 1, 1}, TextAlignment::Left);
-    screen->_profile = &Label(Place(root, "Profile", {0, 185}, {kLogSize.x, 40}), "Profile: -", 28,
-                              {1, 1, 1, 1}, TextAlignment::Left);
+    screen->_router = &Label(Place(root, "Router", {0, 225}, {kLogSize.x, 40}), "Router: -",
+                             hud::kit::kBodySize, hud::kit::kTextColour, TextAlignment::Left);
+    screen->_profile = &Label(Place(root, "Profile", {0, 185}, {kLogSize.x, 40}), "Profile: -",
+                              hud::kit::kBodySize, hud::kit::kTextColour, TextAlignment::Left);
 
     Node& view = Place(root, "MatchLog", {0, -30}, kLogSize);
-    view.AddComponent<Image>()->color = kPanel;
-    auto* scroll = view.AddComponent<ScrollRect>();
+    view.AddComponent<engine::Image>()->color = kLogPanel;
+    auto* scroll = view.AddComponent<engine::ScrollRect>();
     scroll->horizontal = false;
     Node& content = *view.CreateChild("Content");
     content.Rect().anchorMin = {0, 1};
@@ -167,7 +172,7 @@ StatusScreen& BuildStatusScreen(Engine& engine, StatusSources sources) {
     lines.Rect().pivot = {0.5f, 1};
     lines.Rect().anchoredPosition = {0, -8};
     lines.Rect().sizeDelta = {0, kLogLine};
-    screen->_log = &Label(lines, "", kLogFont, {0.85f, 0.88f, 0.95f, 1}, TextAlignment::Left);
+    screen->_log = &Label(lines, "", kLogFont, kLogText, TextAlignment::Left);
     screen->_content = &content;
     screen->_scroll = scroll;
 
@@ -176,17 +181,18 @@ StatusScreen& BuildStatusScreen(Engine& engine, StatusSources sources) {
     float x = -spacing * static_cast<float>(buttons.size() - (buttons.empty() ? 0 : 1)) / 2;
     for (const StatusButton& button : buttons) {
         Node& node = Place(root, button.label + "Button", {x, -290}, {220, 64});
-        node.AddComponent<Image>()->color = kAccent;
-        node.AddComponent<Button>()->onClick.Add(button.onClick);
+        node.AddComponent<engine::Image>()->color = hud::kit::kAccentColour;
+        hud::kit::Bind(*node.AddComponent<engine::Button>(), button.onClick);
         Node& text = *node.CreateChild("Label");
         text.Rect().anchorMin = {0, 0};
         text.Rect().anchorMax = {1, 1};
         text.Rect().sizeDelta = {0, 0};
-        Label(text, button.label, 26, kInk, TextAlignment::Center);
+        Label(text, button.label, hud::kit::kButtonSize, hud::kit::kInkColour,
+              TextAlignment::Center);
         x += spacing;
     }
     screen->Refresh();
     return *screen;
 }
 
-}  // namespace vexor::engine::sdl
+}  // namespace vexor::app

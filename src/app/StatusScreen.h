@@ -18,7 +18,7 @@ class ScrollRect;
 class Text;
 }  // namespace vexor::engine
 
-namespace vexor::engine::sdl {
+namespace vexor::app {
 
 struct StatusButton {
     std::string label;
@@ -54,7 +54,7 @@ class LogFeed {
 // The window's screen until the menus exist: the router's state, the
 // profile name, a scrolling log of the match and a row of buttons (the
 // popups are opened from them).
-class StatusScreen : public Behaviour {
+class StatusScreen : public engine::Behaviour {
   public:
     static constexpr std::size_t kMaxLines = 200;
 
@@ -70,16 +70,16 @@ class StatusScreen : public Behaviour {
     void Update() override;
 
   private:
-    friend StatusScreen& BuildStatusScreen(Engine& engine, StatusSources sources);
+    friend StatusScreen& BuildStatusScreen(engine::Engine& engine, StatusSources sources);
     void Refresh();
 
     std::deque<std::string> _lines;
     std::unique_ptr<LogFeed> _feed;
-    Ref<Text> _router;
-    Ref<Text> _profile;
-    Ref<Text> _log;
-    Ref<Node> _content;
-    Ref<ScrollRect> _scroll;
+    engine::Ref<engine::Text> _router;
+    engine::Ref<engine::Text> _profile;
+    engine::Ref<engine::Text> _log;
+    engine::Ref<engine::Node> _content;
+    engine::Ref<engine::ScrollRect> _scroll;
     bool _dirty = true;
 };
 
@@ -87,6 +87,6 @@ class StatusScreen : public Behaviour {
 // the popups and any other UI, kept across scene changes. Its backdrop
 // covers the world: it is the whole screen until the menus and the match
 // screens exist, and goes when they do.
-StatusScreen& BuildStatusScreen(Engine& engine, StatusSources sources);
+StatusScreen& BuildStatusScreen(engine::Engine& engine, StatusSources sources);
 
-}  // namespace vexor::engine::sdl
+}  // namespace vexor::app

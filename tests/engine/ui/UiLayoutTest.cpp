@@ -3,11 +3,11 @@
 #include "engine/scene/Application.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/RectTransform.h"
-#include "engine/sdl/UiLayout.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/ScrollRect.h"
+#include "engine/ui/UiLayout.h"
 
-namespace vexor::engine::sdl {
+namespace vexor::engine {
 namespace {
 
 TEST(UiLayoutTest, PlacesRectsByAnchorsPivotAndPosition) {
@@ -132,4 +132,4 @@ TEST(UiLayoutTest, LocalScaleScalesTheSubtree) {
 }
 
 }  // namespace
-}  // namespace vexor::engine::sdl
+}  // namespace vexor::engine
