@@ -126,6 +126,9 @@ Verdict Match::Kill(Player& killer, uint8_t victimNumber, uint64_t now) {
     if (!ValidNumber(victimNumber))
         return Verdict::Hostile;
     auto* victim = _c.roster.Find(victimNumber);
+    // No answer can say no. The killer's kill button comes back when a player
+    // enters its reach, all its buttons when the next meeting closes; the
+    // cooldown is untouched, so a retry in reach succeeds.
     if (!Playable() || !killer.vexor || !killer.Alive() || killer.vent != 0 || !victim ||
         !victim->Alive() || victim->vexor || now < _killReadyAt[killer.number] ||
         Distance(killer.position, victim->position) >
@@ -147,6 +150,8 @@ Verdict Match::Report(Player& reporter, uint8_t dead, uint64_t now) {
     if (!ValidNumber(dead))
         return Verdict::Hostile;
     auto body = _bodies.find(dead);
+    // No answer can say no, and none is awaited: reporting locks no button on
+    // the client. The body stays reportable.
     if (!Playable() || !reporter.Alive() || body == _bodies.end() ||
         !Near(reporter, Spot{body->second, _c.layout.bodyReach})) {
         return Verdict::Refused;
@@ -159,6 +164,8 @@ Verdict Match::Report(Player& reporter, uint8_t dead, uint64_t now) {
 
 Verdict Match::Emergency(Player& caller, uint64_t now) {
     auto& left = _emergenciesLeft[caller.number];
+    // No answer can say no. The caller's panel is re-armed when the next
+    // meeting closes; the call is not spent.
     if (!Playable() || !caller.Alive() || left <= 0 || now < _emergencyReadyAt ||
         _sabotages.CriticalRunning() || !NearAny(caller, _c.layout.emergencyButtons)) {
         return Verdict::Refused;
@@ -177,7 +184,6 @@ void Match::BeginMeeting(ServerMessage announcement, uint64_t now) {
     for (uint8_t n : _c.roster.Present())
         LeaveVent(*_c.roster.Find(n));
     _bodies.clear();
-    _tasks.CloseAll();
     _openRepairs.clear();
     _meeting.emplace(now + Ticks(_c.profile.timings.discussionSeconds));
 }
@@ -186,6 +192,8 @@ Verdict Match::Vote(Player& voter, int8_t choice, uint64_t now) {
     if (choice != -1 && !ValidNumber(choice))
         return Verdict::Hostile;
     const auto* target = choice == -1 ? nullptr : _c.roster.Find(static_cast<uint8_t>(choice));
+    // No answer can say no, and none is awaited: a vote cannot be changed on
+    // the client. The VotingResult at the end of the time shows no vote.
     if (_result || !_meeting || !voter.Alive() || (choice != -1 && (!target || !target->Alive())) ||
         !_meeting->Vote(voter.number, choice)) {
         return Verdict::Refused;
@@ -219,6 +227,7 @@ void Match::EndVoting(uint64_t now) {
 
 void Match::Resume(uint64_t now) {
     _meeting.reset();
+    _tasks.CloseAll();  // the meeting closed every panel
     const auto& s = _c.profile.settings;
     auto cooldown = Ticks(s.EmergencyMeetingVexorActionCooldown);
     for (auto& [number, readyAt] : _killReadyAt)
@@ -272,17 +281,20 @@ Verdict Match::StartTask(Player& player, int row) {
     if (!Playable() || player.vexor)
         return Verdict::Refused;
     auto object = _tasks.CurrentObject(player.number, row);
-    bool ok = object && NearObject(player, *object);
-    if (ok)
-        _tasks.Open(player.number, row);
-    _c.outbox.ToOne(player.number, out::TaskStartAck{ok});
-    return ok ? Verdict::Accepted : Verdict::Refused;
+    if (!object || !NearObject(player, *object))
+        return Verdict::Refused;
+    _tasks.Open(player.number, row);
+    _c.outbox.ToOne(player.number, out::TaskStartAck{true});
+    return Verdict::Accepted;
 }
 
 Verdict Match::EndTask(Player& player, int row, uint64_t now) {
     if (row < 0 || row >= kTasksPerPlayer)
         return Verdict::Hostile;
-    if (!Playable() || player.vexor)
+    // A panel solved as a meeting began still counts: the client struck the
+    // step off when it sent this and never offers it again, so a refusal here
+    // would make the task impossible. An honest client sends no other refusal.
+    if (_result || player.vexor)
         return Verdict::Refused;
     auto step = _tasks.Finish(player.number, row);
     if (!step)
@@ -301,7 +313,9 @@ Verdict Match::EndTask(Player& player, int row, uint64_t now) {
 Verdict Match::Sabotage(Player& vexor, int id, uint64_t now) {
     if (!_c.catalogue.SabotageById(id))
         return Verdict::Hostile;
-    // Ejected Vexors keep their sabotage button, as on the client.
+    // Ejected Vexors keep their sabotage button, as on the client. No answer
+    // can say no: the pressed map button is re-armed when the next sabotage
+    // starts or ends or a meeting closes; the others stay usable.
     if (!Playable() || !vexor.vexor || !_sabotages.CanTrigger(id, now))
         return Verdict::Refused;
     const auto& def = _sabotages.Trigger(id, now);
@@ -324,11 +338,11 @@ Verdict Match::StartRepair(Player& player, int taskId) {
         return Verdict::Hostile;
     if (!Playable() || !player.Alive())
         return Verdict::Refused;
-    bool ok = _sabotages.OpenRepairPoint(taskId) && NearObject(player, task->objectId);
-    if (ok)
-        _openRepairs[player.number] = taskId;
-    _c.outbox.ToOne(player.number, out::SabotageTaskStartAck{ok});
-    return ok ? Verdict::Accepted : Verdict::Refused;
+    if (!_sabotages.OpenRepairPoint(taskId) || !NearObject(player, task->objectId))
+        return Verdict::Refused;
+    _openRepairs[player.number] = taskId;
+    _c.outbox.ToOne(player.number, out::SabotageTaskStartAck{true});
+    return Verdict::Accepted;
 }
 
 Verdict Match::EndRepair(Player& player, int sabotageId, int taskId, uint64_t now) {
@@ -337,6 +351,8 @@ Verdict Match::EndRepair(Player& player, int sabotageId, int taskId, uint64_t no
     }
     auto open = _openRepairs.find(player.number);
     const auto* critical = _sabotages.Critical();
+    // No answer can say no, and none is awaited: the repair point stays on
+    // the client's list, to be used again.
     if (!Playable() || !player.Alive() || !critical || critical->id != sabotageId ||
         open == _openRepairs.end() || open->second != taskId) {
         return Verdict::Refused;
@@ -356,6 +372,8 @@ Verdict Match::EnterVent(Player& vexor, int vent) {
     if (!VentNetwork::Exists(vent))
         return Verdict::Hostile;
     auto at = _c.layout.vents.find(vent);
+    // No answer can say no. The vent button comes back when a vent enters the
+    // Vexor's reach, all its buttons when the next meeting closes.
     if (!Playable() || !vexor.vexor || !vexor.Alive() || vexor.vent != 0 ||
         at == _c.layout.vents.end() || !Near(vexor, at->second)) {
         return Verdict::Refused;
@@ -385,6 +403,8 @@ Verdict Match::MoveInVent(Player& vexor, int vent) {
 Verdict Match::ExitVent(Player& vexor, int vent) {
     if (!VentNetwork::Exists(vent))
         return Verdict::Hostile;
+    // The client asks only from the vent it is in; a meeting that took the
+    // Vexor out already sent its ExitVentAck.
     if (!Playable() || vexor.vent == 0 || vexor.vent != vent)
         return Verdict::Refused;
     LeaveVent(vexor);
@@ -401,21 +421,16 @@ void Match::LeaveVent(Player& player) {
 // ---- Cameras and admin ------------------------------------------------------
 
 Verdict Match::AccessCamera(Player& player) {
-    bool ok = Playable() && NearAny(player, _c.layout.cameraScreens);
-    if (!ok) {
-        _c.outbox.ToOne(player.number, out::AccessCameraAck{false});
+    if (!Playable() || !NearAny(player, _c.layout.cameraScreens))
         return Verdict::Refused;
-    }
     _surveillance.Watch(player.number);
     _c.outbox.To(All(), out::AccessCameraAck{true});
     return Verdict::Accepted;
 }
 
 Verdict Match::ReleaseCamera(Player& player) {
-    if (!_surveillance.StopWatching(player.number)) {
-        _c.outbox.ToOne(player.number, out::ReleaseCameraAck{false, _surveillance.Watchers()});
+    if (!_surveillance.StopWatching(player.number))
         return Verdict::Refused;
-    }
     // A successful release closes the camera view of every client that has one
     // open, so the players still watching are not told.
     _c.outbox.To(All() & ~_surveillance.WatcherMask(),
@@ -424,17 +439,18 @@ Verdict Match::ReleaseCamera(Player& player) {
 }
 
 Verdict Match::AccessSensors(Player& player) {
-    bool ok = Playable() && NearAny(player, _c.layout.adminConsoles);
-    if (ok)
-        _surveillance.UseAdmin(player.number);
-    _c.outbox.ToOne(player.number, out::AccessSensorsAck{ok});
-    return ok ? Verdict::Accepted : Verdict::Refused;
+    if (!Playable() || !NearAny(player, _c.layout.adminConsoles))
+        return Verdict::Refused;
+    _surveillance.UseAdmin(player.number);
+    _c.outbox.ToOne(player.number, out::AccessSensorsAck{true});
+    return Verdict::Accepted;
 }
 
 Verdict Match::ReleaseSensors(Player& player) {
-    bool ok = _surveillance.ReleaseAdmin(player.number);
-    _c.outbox.ToOne(player.number, out::ReleaseSensorsAck{ok});
-    return ok ? Verdict::Accepted : Verdict::Refused;
+    if (!_surveillance.ReleaseAdmin(player.number))
+        return Verdict::Refused;
+    _c.outbox.ToOne(player.number, out::ReleaseSensorsAck{true});
+    return Verdict::Accepted;
 }
 
 // ---- Chat -------------------------------------------------------------------
@@ -443,7 +459,7 @@ Verdict Match::Chat(Player& sender, const std::string& text, uint64_t nowMs) {
     auto clean = CleanChatText(text);
     auto to = ChatRecipients(Chat(), sender, _c.roster);
     if (clean.empty() || to == 0)
-        return Verdict::Refused;
+        return Verdict::Refused;  // the sender showed its own line; nothing waits
     _c.outbox.To(to, out::ChatMessage{sender.number, std::move(clean), nowMs});
     return Verdict::Accepted;
 }
@@ -451,6 +467,11 @@ Verdict Match::Chat(Player& sender, const std::string& text, uint64_t nowMs) {
 // ---- Departures and the end -------------------------------------------------
 
 void Match::PlayerLeft(const Player& player, uint64_t now) {
+    if (_result) {
+        // Nothing is released or judged after the end; the others still hear it.
+        _c.outbox.To(All(), out::PlayerDisconnect{player.number, _tasks.TasksDone(), player.vexor});
+        return;
+    }
     if (!player.vexor)
         _tasks.Abandon(player.number);
     _bodies.erase(player.number);
@@ -462,8 +483,6 @@ void Match::PlayerLeft(const Player& player, uint64_t now) {
         _c.outbox.To(All() & ~_surveillance.WatcherMask(),
                      out::ReleaseCameraAck{true, _surveillance.Watchers()});
     }
-    if (_result)
-        return;
     if (_meeting && _meeting->phase() == Meeting::Phase::Voting &&
         _meeting->AllVoted(_c.roster.LivingMask())) {
         EndVoting(now);

@@ -48,15 +48,17 @@ class Match {
     // avatar on its spawn point and starts the opening cooldowns.
     void Start(const RoleDeal& deal, uint64_t now);
 
+    // A refusal sends nothing here; the room answers it (RefusalAnswer).
     Verdict Handle(Player& sender, const ClientMessage& message, uint64_t now, uint64_t nowMs);
     // Meeting phases and sabotage timers.
     void Tick(uint64_t now);
-    // The roster already marks the player as left.
+    // The roster already marks the player as left; also called after the end.
     void PlayerLeft(const Player& player, uint64_t now);
 
     const std::optional<Outcome>& Result() const { return _result; }
     ChatPhase Chat() const;
     const TaskBoard& Tasks() const { return _tasks; }
+    int CameraWatchers() const { return _surveillance.Watchers(); }
 
   private:
     Verdict Kill(Player& killer, uint8_t victim, uint64_t now);

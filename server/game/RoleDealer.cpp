@@ -9,6 +9,10 @@ int VexorCountFor(int players, int wanted) {
     return std::max(1, std::min(wanted, (players - 1) / 2));
 }
 
+int PlayersFor(int vexors) {
+    return vexors <= 1 ? 1 : 2 * vexors + 1;
+}
+
 namespace {
 
 template <typename T>

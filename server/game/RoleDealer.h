@@ -27,6 +27,8 @@ constexpr int kTasksPerPlayer = 4;  // the client's task list has four rows
 // Never more Vexors than keep the Agents a majority at the start (and at
 // least one), so a game cannot be decided before anybody moves.
 int VexorCountFor(int players, int wanted);
+// The fewest players VexorCountFor deals all of `vexors` to.
+int PlayersFor(int vexors);
 
 // Chooses the Vexors and every player's tasks from the seeded generator.
 RoleDeal DealRoles(Rng& rng, std::span<const uint8_t> players, int wantedVexors,

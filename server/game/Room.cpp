@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "common/Log.h"
+#include "server/game/Refusals.h"
 #include "server/game/Ticks.h"
 
 namespace vexor::server::game {
@@ -26,6 +27,11 @@ Room::Room(RoomOptions options, const Catalogue& catalogue, const StationLayout&
       _origin(now) {
     auto& s = _options.profile.settings;
     s.MaxPlayers = std::clamp<uint8_t>(s.MaxPlayers, 1, Roster::kMaxPlayers);
+    // The clients are told NumVexors, so that is what the start must deal: no
+    // more than a full room allows, and the start waits for enough players
+    // (a two-Vexor room starts at five) rather than dealing fewer.
+    s.NumVexors = static_cast<uint8_t>(VexorCountFor(s.MaxPlayers, s.NumVexors));
+    s.MinPlayers = static_cast<uint8_t>(std::max<int>(s.MinPlayers, PlayersFor(s.NumVexors)));
     _movement.SetLobbyBlockers(true);
 }
 
@@ -68,6 +74,10 @@ std::optional<uint8_t> Room::Join(const std::string& userId, const std::string& 
     _outbox.ToOne(number, std::move(ack));
     _outbox.To(_roster.PresentMask() & ~Bit(number), out::PlayerJoin{{player.Info(false)}});
     Log::Info(kTag, _options.id, ": player ", int(number), " joined");
+    // The joiner hears the countdown the others heard: a private room's join
+    // answer cannot show it.
+    if (_state == RoomState::Starting)
+        _outbox.ToOne(number, out::StartingSoon{});
     if (!_options.isPrivate && _state == RoomState::WaitingForPlayers &&
         PlayerCount() >= Settings().MinPlayers) {
         StartCountdown(Settings().StartTimeInSeconds);
@@ -95,6 +105,10 @@ Verdict Room::Receive(uint8_t number, const ClientMessage& message) {
     } else if (_match) {
         verdict = _match->Handle(*player, message, _tick, NowMs());
         FinishIfDecided();
+    }
+    if (verdict == Verdict::Refused) {
+        if (auto answer = RefusalAnswer(message, *player, _match ? _match->CameraWatchers() : 0))
+            _outbox.ToOne(number, std::move(*answer));
     }
     return verdict;
 }
@@ -125,12 +139,8 @@ Verdict Room::Lobby(Player& sender, const ClientMessage& message) {
 Verdict Room::Customize(Player& sender, uint8_t color) {
     if (color >= Roster::kColors)
         return Verdict::Hostile;
-    if (_roster.ColorTaken(color)) {
-        // Only the asker hears, with its unchanged colour, so its popup unlocks.
-        _outbox.ToOne(sender.number,
-                      out::PlayerCustomizeResponse{sender.number, sender.number, sender.color});
-        return Verdict::Refused;
-    }
+    if (_roster.ColorTaken(color))
+        return Verdict::Refused;  // the asker alone hears its unchanged colour
     sender.color = color;
     _outbox.To(_roster.PresentMask(),
                out::PlayerCustomizeResponse{sender.number, sender.number, color});
@@ -138,7 +148,9 @@ Verdict Room::Customize(Player& sender, uint8_t color) {
 }
 
 Verdict Room::HatPet(Player& sender, uint8_t hat, uint8_t pet) {
-    // A hat remembered from an older catalogue is an honest mistake, not an attack.
+    // A hat remembered from an older catalogue is an honest mistake, not an
+    // attack: the asker hears its unchanged hat and pet, which unlocks its pet
+    // slots and replaces the remembered hat.
     if (hat > _catalogue.hatCount || pet > _catalogue.petCount)
         return Verdict::Refused;
     sender.hat = hat;
@@ -148,6 +160,9 @@ Verdict Room::HatPet(Player& sender, uint8_t hat, uint8_t pet) {
 }
 
 Verdict Room::HostStart(Player& sender) {
+    // No answer can say no. An honest host is refused only when a leave or a
+    // kick crossed its press; the PlayerDisconnect or KickUser it hears next
+    // redraws its room controls from the player count.
     if (!_options.isPrivate || sender.number != _host || _state != RoomState::WaitingForPlayers ||
         PlayerCount() < Settings().MinPlayers) {
         return Verdict::Refused;
@@ -157,6 +172,7 @@ Verdict Room::HostStart(Player& sender) {
 }
 
 Verdict Room::Toggle(Player& sender) {
+    // Only the host of a private room has the control; nobody else waits.
     if (!_options.isPrivate || sender.number != _host)
         return Verdict::Refused;
     _options.isPrivate = false;
@@ -172,6 +188,8 @@ Verdict Room::Kick(Player& sender, int32_t target) {
     if (target < 1 || target > Roster::kMaxPlayers)
         return Verdict::Hostile;
     auto number = static_cast<uint8_t>(target);
+    // No answer can say no; the kicker's list dropped the card already, and a
+    // player gone before the kick was announced by its PlayerDisconnect.
     if (!_options.isPrivate || sender.number != _host || number == _host || !_roster.Find(number)) {
         return Verdict::Refused;
     }
@@ -188,7 +206,7 @@ Verdict Room::LobbyChat(Player& sender, const std::string& text) {
     auto clean = CleanChatText(text);
     auto to = ChatRecipients(ChatPhase::Lobby, sender, _roster);
     if (clean.empty() || to == 0)
-        return Verdict::Refused;
+        return Verdict::Refused;  // the sender showed its own line; nothing waits
     _outbox.To(to, out::ChatMessage{sender.number, std::move(clean), NowMs()});
     return Verdict::Accepted;
 }
@@ -207,7 +225,7 @@ void Room::Leave(uint8_t number) {
     } else {
         player->left = true;
         player->vent = 0;
-        if (_match && _state == RoomState::Playing) {
+        if (_match) {
             _match->PlayerLeft(*player, _tick);
             FinishIfDecided();
         }

@@ -128,6 +128,20 @@ class EndReasonLoopback : public GameServerLoopback, public ::testing::WithParam
                            [](auto* p) { return p->CountOf(Endpoint::GameEnd) > 0; });
     }
 
+    // The players still connected, once each of them heard the end.
+    std::vector<TestClient*> AwaitEnd() {
+        std::vector<TestClient*> present;
+        for (auto* p : players) {
+            if (std::find(gone.begin(), gone.end(), p) == gone.end())
+                present.push_back(p);
+        }
+        Run(3, [&] {
+            return std::all_of(present.begin(), present.end(),
+                               [](auto* p) { return p->CountOf(Endpoint::GameEnd) > 0; });
+        });
+        return present;
+    }
+
     std::vector<TestClient*> Living() const {
         std::vector<TestClient*> living;
         for (auto* p : players) {
@@ -148,15 +162,7 @@ class EndReasonLoopback : public GameServerLoopback, public ::testing::WithParam
 TEST_P(EndReasonLoopback, EveryoneStillThereHearsTheEnd) {
     const auto& c = GetParam();
     c.play(*this);
-    std::vector<TestClient*> present;
-    for (auto* p : players) {
-        if (std::find(gone.begin(), gone.end(), p) == gone.end())
-            present.push_back(p);
-    }
-    Run(3, [&] {
-        return std::all_of(present.begin(), present.end(),
-                           [](auto* p) { return p->CountOf(Endpoint::GameEnd) > 0; });
-    });
+    auto present = AwaitEnd();
     for (auto* p : present) {
         auto ends = p->All<UDPPackets::GameEnd>(Endpoint::GameEnd);
         ASSERT_EQ(ends.size(), 1u) << "player " << int(Number(p));
@@ -166,6 +172,33 @@ TEST_P(EndReasonLoopback, EveryoneStillThereHearsTheEnd) {
         EXPECT_EQ(std::vector<uint8_t>(ends[0]->Vexors()->begin(), ends[0]->Vexors()->end()),
                   std::vector<uint8_t>{Number(vexor)})
             << "player " << int(Number(p));
+    }
+}
+
+// The end screen lists who is still there: a leave during the grace period
+// before the room closes reaches the others like any leave.
+TEST_P(EndReasonLoopback, ALeaveAfterTheEndIsHeard) {
+    GetParam().play(*this);
+    auto present = AwaitEnd();
+    ASSERT_GE(present.size(), 2u);
+    auto* leaver = present.back();
+    present.pop_back();
+    std::vector<int> before;
+    for (auto* p : present)
+        before.push_back(p->CountOf(Endpoint::PlayerDisconnect));
+    Disconnect(leaver);
+    auto heard = [&] {
+        for (std::size_t i = 0; i < present.size(); ++i) {
+            if (present[i]->CountOf(Endpoint::PlayerDisconnect) <= before[i])
+                return false;
+        }
+        return true;
+    };
+    Run(0.4, heard);
+    ASSERT_TRUE(heard());
+    for (auto* p : present) {
+        auto leaves = p->All<UDPPackets::PlayerDisconnect>(Endpoint::PlayerDisconnect);
+        EXPECT_EQ(leaves.back()->Number(), Number(leaver)) << "player " << int(Number(p));
     }
 }
 

@@ -106,6 +106,23 @@ TEST_F(MatchEnd, LastVexorDisconnects) {
     ExpectEnd(Side::Agents, EndReason::VexorLeft);
 }
 
+TEST_F(MatchEnd, LeavesAfterTheEndAreAnnouncedLikeAnyOther) {
+    h.Leave(vexor);
+    ASSERT_EQ(h.room.State(), RoomState::Finished);
+    const int done = h.room.CurrentMatch()->Tasks().TasksDone();
+    h.Clear();
+    h.Leave(agents[0]);
+    for (uint8_t n : {agents[1], agents[2]}) {
+        auto gone = h.Received<out::PlayerDisconnect>(n);
+        ASSERT_EQ(gone.size(), 1u) << "player " << int(n);
+        EXPECT_EQ(gone[0].Number, agents[0]);
+        EXPECT_EQ(gone[0].TasksDone, done) << "a finished game's count stands";
+        EXPECT_FALSE(gone[0].Vexor);
+    }
+    EXPECT_EQ(h.room.CurrentMatch()->Tasks().TasksDone(), done);
+    EXPECT_EQ(h.Count<out::GameEnd>(agents[1]), 0) << "the game ended once";
+}
+
 TEST_F(MatchEnd, AgentDisconnectLeavesVexorsEven) {
     Kill(agents[0]);
     h.Leave(agents[1]);

@@ -178,6 +178,78 @@ TEST(RoomLobby, ColoursAreExclusiveHatsAndPetsAreNot) {
     EXPECT_EQ(h.Send(a, in::PlayerHatPetCustomize{6, 0}), Verdict::Refused) << "no hat 6";
     EXPECT_EQ(h.Send(a, in::PlayerHatPetCustomize{0, 4}), Verdict::Refused) << "no pet 4";
     EXPECT_EQ(h.Count<out::PlayerHatPetCustomizeResponse>(b), 0);
+    auto kept = h.Received<out::PlayerHatPetCustomizeResponse>(a);
+    ASSERT_EQ(kept.size(), 2u) << "each refusal unlocks the asker's popup";
+    for (const auto& k : kept) {
+        EXPECT_EQ(k.PlayerNumber, a);
+        EXPECT_EQ(k.HatIndex, 5) << "unchanged";
+        EXPECT_EQ(k.PetIndex, 3) << "unchanged";
+    }
+}
+
+// A room deals exactly the Vexors its join answer names: the count is cut
+// to what a full room can hold, and the start waits for enough players.
+TEST(RoomLobby, TheVexorCountToldIsTheCountDealt) {
+    struct Case {
+        uint8_t maxPlayers, minPlayers, asked;
+        uint8_t told, startsAt;
+    };
+    const Case cases[] = {
+        {10, 4, 2, 2, 5},                    // four players cannot hide two Vexors
+        {10, 4, 1, 1, 4}, {10, 7, 2, 2, 7},  // a higher minimum stands
+        {4, 4, 2, 1, 4},                     // a full room of four holds one
+        {10, 4, 0, 1, 4},                    // there is always a Vexor
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << "max " << int(c.maxPlayers) << ", asked " << int(c.asked));
+        auto profile = TestProfile();
+        profile.settings.MaxPlayers = c.maxPlayers;
+        profile.settings.MinPlayers = c.minPlayers;
+        profile.settings.NumVexors = c.asked;
+        RoomHarness h(profile);
+        for (int i = 1; i < c.startsAt; ++i)
+            h.Join();
+        h.Advance(h.room.Settings().StartTimeInSeconds + 0.1);
+        EXPECT_EQ(h.room.State(), RoomState::WaitingForPlayers);
+        uint8_t last = h.Join();
+        const auto& told = h.Received<out::JoinMatchAck>(last).at(0).Settings;
+        EXPECT_EQ(told.NumVexors, c.told);
+        EXPECT_EQ(told.MinPlayers, c.startsAt);
+        h.Advance(h.room.Settings().StartTimeInSeconds + 0.1);
+        ASSERT_EQ(h.room.State(), RoomState::Playing);
+        EXPECT_EQ(h.room.Players().Vexors().size(), c.told);
+        for (uint8_t v : h.room.Players().Vexors())
+            EXPECT_EQ(h.Received<out::GameStart>(v).at(0).Vexors.size(), c.told);
+    }
+}
+
+// Who joins while the start counts down hears it like those who were there.
+TEST(RoomLobby, AJoinerDuringTheCountdownHearsIt) {
+    for (bool isPrivate : {true, false}) {
+        SCOPED_TRACE(isPrivate ? "private" : "public");
+        RoomHarness h(TestProfile(), isPrivate);
+        uint8_t host = h.Join();
+        for (int i = 0; i < 3; ++i)
+            h.Join();
+        if (isPrivate) {
+            ASSERT_EQ(h.Send(host, in::GameStart{}), Verdict::Accepted);
+        }
+        ASSERT_EQ(h.room.State(), RoomState::Starting);
+        uint8_t late = h.Join();
+        EXPECT_EQ(h.Count<out::StartingSoon>(host), 1);
+        EXPECT_EQ(h.Count<out::StartingSoon>(late), 1);
+        auto& sent = h.sent;
+        auto ack = std::find_if(sent.begin(), sent.end(), [&](const Outgoing& o) {
+            return o.to == Bit(late) && std::holds_alternative<out::JoinMatchAck>(o.message);
+        });
+        auto soon = std::find_if(sent.begin(), sent.end(), [&](const Outgoing& o) {
+            return o.to == Bit(late) && std::holds_alternative<out::StartingSoon>(o.message);
+        });
+        EXPECT_LT(ack, soon) << "the client needs its match before the countdown";
+        h.Advance(5);
+        EXPECT_EQ(h.Count<out::GameStart>(late), 1);
+    }
 }
 
 TEST(RoomLobby, OutOfRangeLobbyValuesAreHostile) {

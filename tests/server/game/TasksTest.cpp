@@ -83,6 +83,26 @@ TEST_F(Tasks, DistanceVexorsAndRangeChecks) {
     EXPECT_EQ(h.Send(agent, in::TaskEnd{-1}), Verdict::Hostile);
 }
 
+// The client strikes a step off when it sends the end, so a panel solved as
+// a meeting began must still count; panels left open close with the meeting.
+TEST_F(Tasks, APanelSolvedAsAMeetingBeginsStillCounts) {
+    ASSERT_EQ(h.Send(agent, in::TaskStart{0}), Verdict::Accepted);
+    ASSERT_EQ(h.Send(other, in::TaskStart{0}), Verdict::Accepted);
+    ASSERT_EQ(h.Send(vexor, in::EmergencyMeeting{}), Verdict::Accepted);
+    EXPECT_EQ(h.Send(agent, in::TaskEnd{0}), Verdict::Accepted);
+    auto mine = h.Received<out::TaskCompleteStatus>(agent);
+    ASSERT_EQ(mine.size(), 1u);
+    EXPECT_EQ(mine[0].CompletedTaskID,
+              h.catalogue.tasks[static_cast<std::size_t>(start.Tasks[0] - 1)].id);
+    EXPECT_EQ(h.Send(agent, in::TaskStart{1}), Verdict::Refused) << "no new panel in a meeting";
+
+    const auto& t = TestProfile().timings;
+    h.Advance(t.discussionSeconds + t.votingSeconds + t.meetingScreenSeconds + 0.2);
+    ASSERT_EQ(h.room.State(), RoomState::Playing);
+    EXPECT_EQ(h.Send(other, in::TaskEnd{0}), Verdict::Refused) << "its panel closed";
+    EXPECT_EQ(h.room.CurrentMatch()->Tasks().TasksDone(), 1);
+}
+
 TEST_F(Tasks, DepartedAgentsStepsCountAsDone) {
     int before = h.room.CurrentMatch()->Tasks().TasksDone();
     h.Leave(other);

@@ -139,6 +139,21 @@ TEST_F(MatchmakerTest, PublicRequestsShareARoomOnlyWithTheSameLanguageAndVexorCo
     EXPECT_EQ(status->settings.NumVexors, 1);
 }
 
+// Rooms deal the Vexors they were asked for; two need a fifth player.
+TEST_F(MatchmakerTest, TwoVexorRoomsWaitForFivePlayers) {
+    auto mm = Make();
+    for (bool isPrivate : {false, true}) {
+        auto seat = mm.NewGame({"u1", "Ann"}, {2, isPrivate, 2}, now);
+        ASSERT_TRUE(seat.assignment);
+        auto status = servers[0]->QueryRoom(seat.assignment->roomId);
+        if (!status)
+            status = servers[1]->QueryRoom(seat.assignment->roomId);
+        ASSERT_TRUE(status);
+        EXPECT_EQ(status->settings.NumVexors, 2) << (isPrivate ? "private" : "public");
+        EXPECT_EQ(status->settings.MinPlayers, 5) << (isPrivate ? "private" : "public");
+    }
+}
+
 TEST_F(MatchmakerTest, RoomsAreSpreadOverServersWithDistinctReadableIds) {
     auto mm = Make();
     std::set<std::string> ids;
