@@ -40,14 +40,12 @@ Result<netcode::Key> LoadOrCreateKey(const std::filesystem::path& file) {
     using R = Result<netcode::Key>;
     std::error_code ec;
     if (std::filesystem::exists(file, ec)) {
-        auto loaded = netcode::LoadKeyFile(file.string());
-        if (!loaded.key)
-            return R::Fail(loaded.error);
+        auto loaded = netcode::LoadKeyFile(file);
         struct stat st {};
-        if (::stat(file.c_str(), &st) == 0 && (st.st_mode & 077) != 0)
+        if (loaded && ::stat(file.c_str(), &st) == 0 && (st.st_mode & 077) != 0)
             Log::Warning(kTag, "private key file ", file.string(),
                          " is readable by others; chmod 600 it");
-        return R::Ok(*loaded.key);
+        return loaded;
     }
     if (!file.parent_path().empty()) {
         std::filesystem::create_directories(file.parent_path(), ec);
@@ -55,8 +53,8 @@ Result<netcode::Key> LoadOrCreateKey(const std::filesystem::path& file) {
             return R::Fail("cannot create " + file.parent_path().string() + ": " + ec.message());
     }
     auto key = netcode::Key::Random();
-    if (auto error = netcode::SaveKeyFile(file.string(), key); !error.empty())
-        return R::Fail(error);
+    if (auto saved = netcode::SaveKeyFile(file, key); !saved)
+        return R::Fail(saved.error());
     Log::Info(kTag, "made a new private key in ", file.string());
     return R::Ok(key);
 }

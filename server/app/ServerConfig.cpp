@@ -1,94 +1,76 @@
 #include "server/app/ServerConfig.h"
 
-#include <charconv>
 #include <cstdlib>
 #include <fstream>
-#include <functional>
-#include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
+
+#include "common/Options.h"
 
 namespace vexor::server::app {
 
 namespace {
 
-template <typename Int>
-bool ParseInt(std::string_view text, Int& out, Int min, Int max) {
-    Int value{};
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || value < min || value > max)
-        return false;
-    out = value;
-    return true;
+using C = ServerConfig;
+
+// Every setting: a flag, and the same name without "--" as a key of the
+// config file.
+const OptionTable<ServerConfig>& Table() {
+    static const OptionTable<ServerConfig> table(
+        "vexor-server",
+        {
+            {"--router-port", "P", "the router's WebSocket port (default 8080; 0: a free one)",
+             Number<C, uint16_t>(&C::routerPort, 0, 65535)},
+            {"--game-port", "G",
+             "the first game server's UDP port, the others follow\n"
+             "(default 40000; 0: free ports)",
+             Number<C, uint16_t>(&C::gamePort, 0, 65535)},
+            {"--bind", "ADDR", "the address to listen on (default 127.0.0.1)", Text(&C::bind)},
+            {"--public", "HOST",
+             "the host connect tokens name; for a LAN party, the LAN address\n"
+             "(default: the bound address, or 127.0.0.1 when bound to every interface)",
+             Text(&C::publicHost)},
+            {"--game-servers", "N", "game servers on consecutive ports (default 1)",
+             Number(&C::gameServers, 1, 64)},
+            {"--profile", "normal|fast", "room timings (default normal)", Text(&C::profile)},
+            {"--config", "FILE", "a JSON file of settings, read before the flags",
+             Path(&C::configFile)},
+            {"--state-dir", "DIR",
+             "the state folder, for the key and the users (default\n"
+             "$XDG_STATE_HOME/vexor-server, else ~/.local/state/vexor-server)",
+             Path(&C::stateDir)},
+            {"--private-key-file", "FILE",
+             "the netcode private key, made on the first start\n"
+             "(default netcode.key in the state folder)",
+             Path(&C::privateKeyFile)},
+            {"--users-file", "FILE", "the users (default users.json in the state folder)",
+             Path(&C::usersFile)},
+            {"--data-dir", "DIR", "the station content (default: the shipped data folder)",
+             Path(&C::dataDir)},
+            {"--max-clients", "N", "clients per game server (default 256)",
+             Number(&C::maxClientsPerServer, 1, 4096)},
+            {"--protocol-id", "ID", "the netcode protocol id (default 370530602834)",
+             Number<C, uint64_t>(&C::protocolId, 0)},
+            {"--min-client-version", "V", "older clients are asked to update (default: none)",
+             Text(&C::minClientVersion)},
+            {"--update-message", "TEXT", "what older clients are told", Text(&C::updateMessage)},
+            {"--seed", "S", "fixes room codes and ids, for tests (default 0: random)",
+             Number<C, uint64_t>(&C::seed, 0)},
+        });
+    return table;
 }
 
-// One setting, settable from a flag's text or a JSON value.
-struct Field {
-    std::function<bool(ServerConfig&, std::string_view)> fromText;
-    std::function<bool(ServerConfig&, const nlohmann::json&)> fromJson;
-};
-
-Field Text(std::string ServerConfig::*member) {
-    return {[member](ServerConfig& c, std::string_view v) {
-                c.*member = std::string(v);
-                return true;
-            },
-            [member](ServerConfig& c, const nlohmann::json& j) {
-                if (!j.is_string())
-                    return false;
-                c.*member = j.get<std::string>();
-                return true;
-            }};
-}
-
-Field Path(std::filesystem::path ServerConfig::*member) {
-    return {[member](ServerConfig& c, std::string_view v) {
-                c.*member = std::filesystem::path(v);
-                return !v.empty();
-            },
-            [member](ServerConfig& c, const nlohmann::json& j) {
-                if (!j.is_string() || j.get_ref<const std::string&>().empty())
-                    return false;
-                c.*member = j.get<std::string>();
-                return true;
-            }};
-}
-
-template <typename Int>
-Field Number(Int ServerConfig::*member, Int min, Int max) {
-    return {[=](ServerConfig& c, std::string_view v) { return ParseInt(v, c.*member, min, max); },
-            [=](ServerConfig& c, const nlohmann::json& j) {
-                // Every number here is a count, port or id: never negative.
-                if (!j.is_number_unsigned())
-                    return false;
-                const auto u = j.get<uint64_t>();
-                if (u < static_cast<uint64_t>(min) || u > static_cast<uint64_t>(max))
-                    return false;
-                c.*member = static_cast<Int>(u);
-                return true;
-            }};
-}
-
-// Flag names without "--"; the JSON keys are the same names.
-const std::map<std::string, Field, std::less<>>& Fields() {
-    static const std::map<std::string, Field, std::less<>> fields = {
-        {"bind", Text(&ServerConfig::bind)},
-        {"public", Text(&ServerConfig::publicHost)},
-        {"router-port", Number<uint16_t>(&ServerConfig::routerPort, 0, 65535)},
-        {"game-port", Number<uint16_t>(&ServerConfig::gamePort, 0, 65535)},
-        {"game-servers", Number<int>(&ServerConfig::gameServers, 1, 64)},
-        {"max-clients", Number<int>(&ServerConfig::maxClientsPerServer, 1, 4096)},
-        {"profile", Text(&ServerConfig::profile)},
-        {"protocol-id", Number<uint64_t>(&ServerConfig::protocolId, 0, UINT64_MAX)},
-        {"state-dir", Path(&ServerConfig::stateDir)},
-        {"private-key-file", Path(&ServerConfig::privateKeyFile)},
-        {"users-file", Path(&ServerConfig::usersFile)},
-        {"data-dir", Path(&ServerConfig::dataDir)},
-        {"min-client-version", Text(&ServerConfig::minClientVersion)},
-        {"update-message", Text(&ServerConfig::updateMessage)},
-        {"seed", Number<uint64_t>(&ServerConfig::seed, 0, UINT64_MAX)},
-    };
-    return fields;
+// A config file's value as the flag's text: numbers must be JSON numbers,
+// everything else a string.
+std::optional<std::string> SettingText(const Option<ServerConfig>& option,
+                                       const nlohmann::json& value) {
+    // Every number here is a count, port or id: never negative.
+    if (option.set.number && value.is_number_unsigned())
+        return std::to_string(value.get<uint64_t>());
+    if (!option.set.number && value.is_string())
+        return value.get<std::string>();
+    return std::nullopt;
 }
 
 Status Check(const ServerConfig& c) {
@@ -138,55 +120,46 @@ Status LoadConfigFile(const std::filesystem::path& file, ServerConfig& config) {
     if (json.is_discarded() || !json.is_object())
         return Status::Fail(file.string() + " is not a JSON object");
     for (const auto& [key, value] : json.items()) {
-        auto field = Fields().find(key);
-        if (field == Fields().end())
+        // A config file names no other config file.
+        const auto* option = key == "config" ? nullptr : Table().Find("--" + key);
+        if (!option)
             return Status::Fail(file.string() + ": unknown setting \"" + key + "\"");
-        if (!field->second.fromJson(config, value))
-            return Status::Fail(file.string() + ": bad value for \"" + key + "\"");
+        const auto setting = SettingText(*option, value);
+        auto set = setting ? option->set.apply(config, *setting)
+                           : Status::Fail(option->set.number ? "a number" : "a string");
+        if (!set)
+            return Status::Fail(file.string() + ": bad value for \"" + key + "\" (needs " +
+                                set.error() + ")");
     }
     return Check(config);
 }
 
 Result<ServerConfig> ParseServerArgs(std::span<const std::string_view> args) {
     using R = Result<ServerConfig>;
+    // The first reading finds the config file (and any mistake); the file is
+    // read before the flags so that they override it wherever they stand.
+    ServerConfig flags;
+    auto parsed = Table().Parse(args, flags);
+    if (!parsed)
+        return R::Fail(parsed.error());
     ServerConfig config;
-    // The file first, so flags override it wherever they stand.
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--config") {
-            if (i + 1 >= args.size())
-                return R::Fail("--config needs a file");
-            if (auto loaded = LoadConfigFile(std::filesystem::path(args[i + 1]), config); !loaded)
-                return R::Fail(loaded.error());
-        }
+    if (parsed.value() == Parsed::Help) {
+        config.help = true;
+        return R::Ok(std::move(config));
     }
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const auto arg = args[i];
-        if (arg == "--help" || arg == "-h")
-            return R::Fail(ServerUsage());
-        if (!arg.starts_with("--"))
-            return R::Fail("unexpected argument \"" + std::string(arg) + "\"");
-        if (i + 1 >= args.size())
-            return R::Fail(std::string(arg) + " needs a value");
-        const auto value = args[++i];
-        if (arg == "--config")
-            continue;
-        auto field = Fields().find(arg.substr(2));
-        if (field == Fields().end())
-            return R::Fail("unknown option " + std::string(arg));
-        if (!field->second.fromText(config, value))
-            return R::Fail("bad value \"" + std::string(value) + "\" for " + std::string(arg));
+    if (!flags.configFile.empty()) {
+        if (auto loaded = LoadConfigFile(flags.configFile, config); !loaded)
+            return R::Fail(loaded.error());
     }
+    if (auto again = Table().Parse(args, config); !again)
+        return R::Fail(again.error());
     if (auto ok = Check(config); !ok)
         return R::Fail(ok.error());
     return R::Ok(std::move(config));
 }
 
 std::string ServerUsage() {
-    return "usage: vexor-server [--router-port P] [--game-port G] [--bind ADDR] [--public HOST]\n"
-           "                    [--game-servers N] [--profile normal|fast] [--config FILE]\n"
-           "                    [--state-dir DIR] [--private-key-file FILE] [--users-file FILE]\n"
-           "                    [--data-dir DIR] [--max-clients N] [--protocol-id ID]\n"
-           "                    [--min-client-version V] [--update-message TEXT] [--seed S]\n"
+    return Table().Usage() +
            "The config file is a JSON object with the same names as keys, e.g.\n"
            "  {\"router-port\": 8080, \"bind\": \"0.0.0.0\", \"public\": \"192.168.1.20\"}\n";
 }

@@ -30,6 +30,10 @@ struct ServerConfig {
     std::string minClientVersion;
     std::string updateMessage = "A new version of Vexor is available.";
     uint64_t seed = 0;  // 0: random rooms and ids
+    // Read before the flags, which win wherever they stand.
+    std::filesystem::path configFile;
+    // --help: print the usage and start nothing.
+    bool help = false;
 
     // In-process on loopback with free ports, for `vexor play` and tests.
     static ServerConfig Embedded(std::filesystem::path stateDir, std::string profile = "fast");
@@ -41,13 +45,15 @@ struct ServerConfig {
     std::filesystem::path UsersFile() const;
 };
 
-// Reads a JSON object over `config`; unknown keys and wrong types are errors.
+// Reads a JSON object over `config`: the flags' names without "--" as keys,
+// numbers as JSON numbers, the rest as strings. Unknown keys and wrong types
+// are errors.
 Status LoadConfigFile(const std::filesystem::path& file, ServerConfig& config);
 
-// The command line (without the program name). `--help` is an error whose
-// text is the usage.
+// The command line (without the program name).
 Result<ServerConfig> ParseServerArgs(std::span<const std::string_view> args);
 
+// The --help text, from the same table as the flags and the file's keys.
 std::string ServerUsage();
 
 }  // namespace vexor::server::app

@@ -13,9 +13,12 @@ int main(int argc, char** argv) {
     std::vector<std::string_view> args(argv + 1, argv + argc);
     auto config = server::app::ParseServerArgs(args);
     if (!config) {
-        const bool help = config.error() == server::app::ServerUsage();
-        (help ? std::cout : std::cerr) << config.error() << (help ? "" : "\n");
-        return help ? 0 : 2;
+        std::cerr << "vexor-server: " << config.error() << "\n";
+        return 2;
+    }
+    if (config->help) {
+        std::cout << server::app::ServerUsage();
+        return 0;
     }
     // Block the stop signals before any thread starts, so only sigwait sees them.
     sigset_t stopSignals;

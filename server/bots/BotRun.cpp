@@ -1,7 +1,6 @@
 #include "server/bots/BotRun.h"
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -11,6 +10,7 @@
 #include <thread>
 
 #include "common/Log.h"
+#include "common/Options.h"
 #include "engine/websocket/WebSocket.h"
 #include "server/bots/Bot.h"
 
@@ -167,12 +167,6 @@ class RoomGroup {
     std::vector<RoomPlan> _plans;
 };
 
-template <typename Int>
-bool ParseNumber(std::string_view text, Int& out) {
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
-    return ec == std::errc() && end == text.data() + text.size();
-}
-
 }  // namespace
 
 bool RunReport::AllEnded() const {
@@ -280,75 +274,90 @@ std::string SummaryLine(const RunReport& run) {
     return line.str();
 }
 
+namespace {
+
+using O = BotRunOptions;
+
+// A whole number of seconds from `min` into a field kept as a double.
+OptionSetter<O> Seconds(double O::*member, int min) {
+    return [=](O& o, std::string_view text) {
+        auto seconds = ParseNumber(text, min);
+        if (!seconds)
+            return Status::Fail(seconds.error());
+        o.*member = seconds.value();
+        return Status::Ok();
+    };
+}
+
+const OptionTable<BotRunOptions>& Table() {
+    static const OptionTable<BotRunOptions> table(
+        "vexor-bots",
+        {
+            {"--router", "HOST:PORT", "the router (default 127.0.0.1:8080)",
+             [](O& o, std::string_view value) {
+                 const auto colon = value.rfind(':');
+                 const auto port = ParseNumber<uint16_t>(
+                     colon == std::string_view::npos ? "" : value.substr(colon + 1), 1);
+                 if (colon == 0 || !port)
+                     return Status::Fail("HOST:PORT with a port from 1 to 65535");
+                 o.routerHost = std::string(value.substr(0, colon));
+                 o.routerPort = port.value();
+                 return Status::Ok();
+             }},
+            {"--rooms", "R", "rooms to fill (default 1)", Number(&O::rooms, 1, 1000)},
+            {"--per-room", "N", "bots in each room (default 5)", Number(&O::perRoom, 1, 10)},
+            {"--seed", "S", "the seed of every bot's choices (default 1)",
+             Number<O, uint64_t>(&O::seed, 0)},
+            {"--vexors", "1|2", "Vexors in each room (default 1)", Number(&O::vexors, 1, 2)},
+            {"--public", "",
+             "join public rooms through the matchmaker, not private rooms a bot makes",
+             SwitchOn(&O::publicRooms)},
+            {"--timeout", "SECONDS", "a room not ended by then has stalled (default 600)",
+             Seconds(&O::timeoutSeconds, 1)},
+            {"--threads", "T", "threads (default: one per few rooms, up to the cores)",
+             Number(&O::threads, 1, 64)},
+            {"--patience", "SECONDS",
+             "a Vexor hunting this long kills in front of witnesses (default 6)",
+             Seconds(&O::patienceSeconds, 0)},
+            {"--join", "CODE", "put the bots into an existing room, one a player made",
+             Text(&O::joinCode)},
+            {"--loss", "PERCENT", "game traffic lost on a simulated link (default 0)",
+             [](O& o, std::string_view value) {
+                 auto percent = ParseNumber(value, 0, 100);
+                 if (!percent)
+                     return Status::Fail(percent.error());
+                 o.link.dropRate = percent.value() / 100.0;
+                 return Status::Ok();
+             }},
+            {"--latency", "MS", "one-way delay of that link, a fifth of it as jitter (default 0)",
+             [](O& o, std::string_view value) {
+                 auto ms = ParseNumber(value, 0, 2000);
+                 if (!ms)
+                     return Status::Fail(ms.error());
+                 o.link.latency = ms.value() / 1000.0;
+                 o.link.jitter = ms.value() / 5000.0;
+                 return Status::Ok();
+             }},
+            {"--data-dir", "DIR", "the station content (default: the shipped data folder)",
+             Text(&O::dataDir)},
+        });
+    return table;
+}
+
+}  // namespace
+
 Result<BotRunOptions> ParseBotArgs(std::span<const std::string_view> args) {
     using R = Result<BotRunOptions>;
-    BotRunOptions o;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const auto arg = args[i];
-        if (arg == "--help" || arg == "-h")
-            return R::Fail(BotUsage());
-        if (arg == "--public") {
-            o.publicRooms = true;
-            continue;
-        }
-        if (i + 1 >= args.size())
-            return R::Fail(std::string(arg) + " needs a value");
-        const auto value = args[++i];
-        bool ok = true;
-        if (arg == "--router") {
-            const auto colon = value.rfind(':');
-            ok = colon != std::string_view::npos && colon > 0 &&
-                 ParseNumber(value.substr(colon + 1), o.routerPort) && o.routerPort != 0;
-            if (ok)
-                o.routerHost = std::string(value.substr(0, colon));
-        } else if (arg == "--rooms") {
-            ok = ParseNumber(value, o.rooms) && o.rooms >= 1 && o.rooms <= 1000;
-        } else if (arg == "--per-room") {
-            ok = ParseNumber(value, o.perRoom) && o.perRoom >= 1 && o.perRoom <= 10;
-        } else if (arg == "--vexors") {
-            ok = ParseNumber(value, o.vexors) && o.vexors >= 1 && o.vexors <= 2;
-        } else if (arg == "--seed") {
-            ok = ParseNumber(value, o.seed);
-        } else if (arg == "--timeout") {
-            int seconds = 0;
-            ok = ParseNumber(value, seconds) && seconds > 0;
-            o.timeoutSeconds = seconds;
-        } else if (arg == "--patience") {
-            int seconds = 0;
-            ok = ParseNumber(value, seconds) && seconds >= 0;
-            o.patienceSeconds = seconds;
-        } else if (arg == "--threads") {
-            ok = ParseNumber(value, o.threads) && o.threads >= 1 && o.threads <= 64;
-        } else if (arg == "--loss" || arg == "--latency") {
-            // Percent lost, or one-way milliseconds (a fifth of it as jitter).
-            int n = 0;
-            ok = ParseNumber(value, n) && n >= 0 && n <= (arg == "--loss" ? 100 : 2000);
-            if (ok && arg == "--loss")
-                o.link.dropRate = n / 100.0;
-            if (ok && arg == "--latency") {
-                o.link.latency = n / 1000.0;
-                o.link.jitter = n / 5000.0;
-            }
-        } else if (arg == "--join") {
-            o.joinCode = std::string(value);
-        } else if (arg == "--data-dir") {
-            o.dataDir = std::string(value);
-        } else {
-            return R::Fail("unknown option " + std::string(arg));
-        }
-        if (!ok)
-            return R::Fail("bad value \"" + std::string(value) + "\" for " + std::string(arg));
-    }
-    return R::Ok(std::move(o));
+    BotRunOptions options;
+    auto parsed = Table().Parse(args, options);
+    if (!parsed)
+        return R::Fail(parsed.error());
+    options.help = parsed.value() == Parsed::Help;
+    return R::Ok(std::move(options));
 }
 
 std::string BotUsage() {
-    return "usage: vexor-bots --router HOST:PORT [--rooms R] [--per-room N] [--seed S]\n"
-           "                  [--vexors 1|2] [--public] [--timeout SECONDS] [--threads T]\n"
-           "                  [--patience SECONDS] [--join CODE] [--loss PERCENT]\n"
-           "                  [--latency MS]\n"
-           "                  [--data-dir DIR]\n"
-           "--join puts the bots into an existing room, one a player made.\n"
+    return Table().Usage() +
            "Prints one line per finished room and a summary; exits 0 once every room\n"
            "has ended, 1 if any failed or stalled.\n";
 }

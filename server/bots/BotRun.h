@@ -35,6 +35,7 @@ struct BotRunOptions {
     double timeoutSeconds = 600;  // a room that has not ended by then has stalled
     int threads = 0;              // 0: one per few rooms, up to the machine's cores
     std::string dataDir;          // content; empty: the shipped data folder
+    bool help = false;            // --help: print the usage and run nothing
 };
 
 // One room of a run, once every bot in it is done.

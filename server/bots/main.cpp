@@ -27,9 +27,12 @@ int main(int argc, char** argv) {
     std::vector<std::string_view> args(argv + 1, argv + argc);
     auto options = server::bots::ParseBotArgs(args);
     if (!options) {
-        const bool help = options.error() == server::bots::BotUsage();
-        (help ? std::cout : std::cerr) << options.error() << (help ? "" : "\n");
-        return help ? 0 : 2;
+        std::cerr << "vexor-bots: " << options.error() << "\n";
+        return 2;
+    }
+    if (options->help) {
+        std::cout << server::bots::BotUsage();
+        return 0;
     }
     RaiseOpenFileLimit();
     vexor::Log::SetMinLevel(vexor::LogLevel::Warning);

@@ -1,15 +1,11 @@
 #include "server/router/UserStore.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <array>
-#include <cerrno>
-#include <cstring>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "common/AtomicFile.h"
 #include "netcode/Crypto.h"
 
 namespace vexor::server::router {
@@ -27,41 +23,6 @@ std::string FreshUserId() {
         id += kHex[b & 15];
     }
     return id;
-}
-
-bool WriteAll(int fd, std::string_view text) {
-    while (!text.empty()) {
-        const auto n = ::write(fd, text.data(), text.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
-// Temp file beside the target, fsync, rename over it, fsync the folder so
-// the rename itself survives a power cut. Mode 0600: user ids are the only
-// thing a client needs to be that user.
-Status ReplaceFile(const std::filesystem::path& file, std::string_view text) {
-    const auto temp = file.string() + ".tmp";
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return Status::Fail("cannot write " + temp + ": " + std::strerror(errno));
-    bool ok = WriteAll(fd, text) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || ::rename(temp.c_str(), file.c_str()) != 0) {
-        const std::string why = std::strerror(errno);
-        ::unlink(temp.c_str());
-        return Status::Fail("cannot replace " + file.string() + ": " + why);
-    }
-    const auto dir = file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();
-    if (const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
-    return Status::Ok();
 }
 
 }  // namespace
@@ -106,7 +67,8 @@ Status UserStore::Save() {
     nlohmann::json users = nlohmann::json::array();
     for (const auto& [id, user] : _users)
         users.push_back({{"id", user.id}, {"name", user.name}});
-    auto status = ReplaceFile(_file, nlohmann::json{{"users", users}}.dump(1) + "\n");
+    // Mode 0600: a user id is all a client needs to be that user.
+    auto status = WriteFileAtomically(_file, nlohmann::json{{"users", users}}.dump(1) + "\n", 0600);
     if (status)
         _dirty = false;
     return status;

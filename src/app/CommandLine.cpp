@@ -1,24 +1,13 @@
 #include "app/CommandLine.h"
 
-#include <array>
 #include <cctype>
-#include <charconv>
-#include <functional>
 
+#include "common/Options.h"
 #include "engine/platform/Settings.h"
 
 namespace vexor::app {
 
 namespace {
-
-using Parsed = Result<ClientOptions>;
-
-struct Option {
-    std::string_view name;
-    bool takesValue;
-    // Stores the value; false when it is malformed.
-    std::function<bool(ClientOptions&, std::string_view)> apply;
-};
 
 // Invite codes are letters and digits; anything else never reaches the
 // matchmaker.
@@ -31,110 +20,96 @@ bool IsRoomCode(std::string_view code) {
     return true;
 }
 
-const std::array<Option, 14>& Options() {
-    static const std::array<Option, 14> options = {{
-        {"--help", false, [](ClientOptions& o, std::string_view) { return o.help = true; }},
-        {"-h", false, [](ClientOptions& o, std::string_view) { return o.help = true; }},
-        {"--headless", false, [](ClientOptions& o, std::string_view) { return o.headless = true; }},
-        {"--router", true,
-         [](ClientOptions& o, std::string_view value) {
-             o.router = net::router::ParseHostPort(value);
-             return o.router.has_value();
-         }},
-        {"--alt-port", true,
-         [](ClientOptions& o, std::string_view value) {
-             o.altPort = net::router::ParsePort(value);
-             return o.altPort.has_value();
-         }},
-        {"--router-path", true,
-         [](ClientOptions& o, std::string_view value) {
-             o.routerPath = std::string(value);
-             return value.starts_with('/');
-         }},
-        {"--data-dir", true,
-         [](ClientOptions& o, std::string_view value) {
-             o.dataDir = std::filesystem::path(value);
-             return !value.empty();
-         }},
-        {"--config", true,
-         [](ClientOptions& o, std::string_view value) {
-             o.configFile = std::filesystem::path(value);
-             return !value.empty();
-         }},
-        {"--play", true,
-         [](ClientOptions& o, std::string_view value) {
-             if (value != "public" && value != "private")
-                 return false;
-             o.play.kind =
-                 value == "public" ? PlayRequest::Kind::Public : PlayRequest::Kind::Private;
-             return true;
-         }},
-        {"--join", true,
-         [](ClientOptions& o, std::string_view value) {
-             o.play.kind = PlayRequest::Kind::Join;
-             o.play.roomCode = std::string(value);
-             return IsRoomCode(value);
-         }},
-        {"--vexors", true,
-         [](ClientOptions& o, std::string_view value) {
-             o.play.vexors = value == "2" ? 2 : 1;
-             return value == "1" || value == "2";
-         }},
-        {"--exit-after-game", false,
-         [](ClientOptions& o, std::string_view) { return o.play.exitAfterGame = true; }},
-        {"--local", false, [](ClientOptions& o, std::string_view) { return o.local = true; }},
-        {"--bots", true,
-         [](ClientOptions& o, std::string_view value) {
-             const auto [end, error] =
-                 std::from_chars(value.data(), value.data() + value.size(), o.bots);
-             return error == std::errc() && end == value.data() + value.size() && o.bots >= 0 &&
-                    o.bots <= 11;
-         }},
-    }};
-    return options;
-}
-
-const Option* Find(std::string_view name) {
-    for (const Option& option : Options()) {
-        if (option.name == name)
-            return &option;
-    }
-    return nullptr;
+const OptionTable<ClientOptions>& Table() {
+    using O = ClientOptions;
+    static const OptionTable<ClientOptions> table(
+        "vexor",
+        {
+            {"--headless", "", "run without a window", SwitchOn(&O::headless)},
+            {"--router", "HOST:PORT", "the router to join (default: the config file's)",
+             [](O& o, std::string_view value) {
+                 o.router = net::router::ParseHostPort(value);
+                 return o.router ? Status::Ok()
+                                 : Status::Fail("HOST:PORT with a port from 1 to 65535");
+             }},
+            {"--alt-port", "P", "the router's alternative port (default: the router's port)",
+             [](O& o, std::string_view value) {
+                 o.altPort = net::router::ParsePort(value);
+                 return o.altPort ? Status::Ok() : Status::Fail("a port from 1 to 65535");
+             }},
+            {"--router-path", "P", "the router's WebSocket path (default /ws)",
+             [](O& o, std::string_view value) {
+                 if (!value.starts_with('/'))
+                     return Status::Fail("a path starting with /");
+                 o.routerPath = std::string(value);
+                 return Status::Ok();
+             }},
+            {"--data-dir", "DIR", "keep settings, device id and analytics in DIR",
+             Path(&O::dataDir)},
+            {"--config", "FILE",
+             "the deployment config (default $XDG_CONFIG_HOME/vexor/client.json)",
+             Path(&O::configFile)},
+            {"--play", "public|private",
+             "once the profile is loaded, join a public match or make a private room",
+             [](O& o, std::string_view value) {
+                 if (value != "public" && value != "private")
+                     return Status::Fail("public or private");
+                 o.play.kind =
+                     value == "public" ? PlayRequest::Kind::Public : PlayRequest::Kind::Private;
+                 return Status::Ok();
+             }},
+            {"--join", "CODE", "once the profile is loaded, join the private room CODE",
+             [](O& o, std::string_view value) {
+                 if (!IsRoomCode(value))
+                     return Status::Fail("a room code of up to 32 letters and digits");
+                 o.play.kind = PlayRequest::Kind::Join;
+                 o.play.roomCode = std::string(value);
+                 return Status::Ok();
+             }},
+            {"--vexors", "N", "Vexors asked for with --play (1 or 2, default 1)",
+             [](O& o, std::string_view value) {
+                 auto vexors = ParseNumber(value, 1, 2);
+                 if (!vexors)
+                     return Status::Fail(vexors.error());
+                 o.play.vexors = vexors.value();
+                 return Status::Ok();
+             }},
+            {"--exit-after-game", "",
+             "quit when the match ends (exit 0) or cannot be joined (exit 1)",
+             [](O& o, std::string_view) {
+                 o.play.exitAfterGame = true;
+                 return Status::Ok();
+             }},
+            {"--local", "",
+             "start the reference server and bots in this process and play there\n"
+             "(what a bare `vexor` does when no router is configured)",
+             SwitchOn(&O::local)},
+            {"--bots", "N", "bots that join the local match (default 5)", Number(&O::bots, 0, 11)},
+        },
+        "[vexor://join/CODE]");
+    return table;
 }
 
 }  // namespace
 
-Parsed ParseCommandLine(std::span<const std::string_view> args) {
+std::string ClientUsage() {
+    return Table().Usage();
+}
+
+Result<ClientOptions> ParseCommandLine(std::span<const std::string_view> args) {
+    using R = Result<ClientOptions>;
     ClientOptions options;
     options.empty = args.empty();
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        std::string_view arg = args[i];
-        if (!arg.starts_with('-')) {
-            if (!options.launchLink.empty())
-                return Parsed::Fail("more than one link: " + std::string(arg));
-            options.launchLink = std::string(arg);
-            continue;
-        }
-        std::optional<std::string_view> value;
-        if (const auto equals = arg.find('='); equals != std::string_view::npos) {
-            value = arg.substr(equals + 1);
-            arg = arg.substr(0, equals);
-        }
-        const Option* option = Find(arg);
-        if (!option)
-            return Parsed::Fail("unknown option " + std::string(arg));
-        if (!option->takesValue && value)
-            return Parsed::Fail(std::string(arg) + " takes no value");
-        if (option->takesValue && !value) {
-            if (i + 1 >= args.size())
-                return Parsed::Fail(std::string(arg) + " needs a value");
-            value = args[++i];
-        }
-        if (!option->apply(options, value.value_or("")))
-            return Parsed::Fail("bad value for " + std::string(arg) + ": " +
-                                std::string(value.value_or("")));
-    }
-    return Parsed::Ok(std::move(options));
+    auto parsed = Table().Parse(args, options, [&options](std::string_view link) {
+        if (!options.launchLink.empty())
+            return Status::Fail("more than one link: " + std::string(link));
+        options.launchLink = std::string(link);
+        return Status::Ok();
+    });
+    if (!parsed)
+        return R::Fail(parsed.error());
+    options.help = parsed.value() == Parsed::Help;
+    return R::Ok(std::move(options));
 }
 
 std::filesystem::path DefaultConfigFile() {

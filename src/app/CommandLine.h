@@ -46,27 +46,12 @@ struct ClientOptions {
     bool empty = true;
 };
 
-inline constexpr std::string_view kUsage =
-    "usage: vexor [--headless] [--router HOST:PORT] [--alt-port P] [--router-path /ws]\n"
-    "             [--data-dir DIR] [--config FILE] [vexor://join/CODE]\n"
-    "             [--play public|private | --join CODE] [--vexors N] [--exit-after-game]\n"
-    "             [--local [--bots N]]\n"
-    "  --headless         run without a window\n"
-    "  --router HOST:PORT the router to join (default: the config file's)\n"
-    "  --alt-port P       the router's alternative port (default: the router's port)\n"
-    "  --router-path P    the router's WebSocket path (default /ws)\n"
-    "  --data-dir DIR     keep settings, device id and analytics in DIR\n"
-    "  --config FILE      the deployment config (default $XDG_CONFIG_HOME/vexor/client.json)\n"
-    "  --play KIND        once the profile is loaded, join a public match or make a private room\n"
-    "  --join CODE        once the profile is loaded, join the private room CODE\n"
-    "  --vexors N         Vexors asked for with --play (1 or 2, default 1)\n"
-    "  --exit-after-game  quit when the match ends (exit 0) or cannot be joined (exit 1)\n"
-    "  --local            start the reference server and bots in this process and play there\n"
-    "                     (what a bare `vexor` does when no router is configured)\n"
-    "  --bots N           bots that join the local match (default 5)\n";
+// The --help text, from the same table the parser reads.
+std::string ClientUsage();
 
-// Options as "--name value" or "--name=value". An unknown option, a missing
-// or malformed value is an error naming it.
+// Options as "--name value" or "--name=value"; any other argument is the
+// launch link, of which there is at most one. An unknown option, a missing or
+// malformed value is an error naming it.
 Result<ClientOptions> ParseCommandLine(std::span<const std::string_view> args);
 
 // The router of this run: the config file's, then the command line's; an

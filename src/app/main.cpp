@@ -68,11 +68,11 @@ int main(int argc, char** argv) {
     const std::vector<std::string_view> args(argv + 1, argv + argc);
     auto options = ParseCommandLine(args);
     if (!options) {
-        std::cerr << "vexor: " << options.error() << "\n" << kUsage;
+        std::cerr << "vexor: " << options.error() << "\n" << ClientUsage();
         return 2;
     }
     if (options->help) {
-        std::cout << kUsage;
+        std::cout << ClientUsage();
         return 0;
     }
     if (WantsLocalPlay(options.value()))

@@ -1,14 +1,12 @@
 #include "netcode/KeyFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <string>
 #include <vector>
+
+#include "common/AtomicFile.h"
 
 namespace vexor::netcode {
 namespace {
@@ -48,47 +46,35 @@ std::optional<Key> FromHex(std::span<const uint8_t> text) {
 
 }  // namespace
 
-KeyFileResult LoadKeyFile(const std::string& path) {
+Result<Key> LoadKeyFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in)
-        return {std::nullopt, "cannot read key file " + path};
+        return Result<Key>::Fail("cannot read key file " + path.string());
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                std::istreambuf_iterator<char>());
-    KeyFileResult result;
+    std::optional<Key> key;
     if (bytes.size() == kKeyBytes) {
-        result.key = Key(std::span<const uint8_t, kKeyBytes>(bytes.data(), kKeyBytes));
+        key = Key(std::span<const uint8_t, kKeyBytes>(bytes.data(), kKeyBytes));
     } else {
-        result.key = FromHex(bytes);
+        key = FromHex(bytes);
     }
     crypto::Wipe(bytes);
-    if (!result.key) {
-        result.error = "key file " + path + " holds neither 32 raw bytes nor 64 hex digits";
-    }
-    return result;
+    if (!key)
+        return Result<Key>::Fail("key file " + path.string() +
+                                 " holds neither 32 raw bytes nor 64 hex digits");
+    return Result<Key>::Ok(*key);
 }
 
-std::string SaveKeyFile(const std::string& path, const Key& key) {
+Status SaveKeyFile(const std::filesystem::path& path, const Key& key) {
     static const char kDigits[] = "0123456789abcdef";
-    char text[2 * kKeyBytes + 1];
+    std::string text(2 * kKeyBytes + 1, '\n');
     for (size_t i = 0; i < kKeyBytes; ++i) {
         text[2 * i] = kDigits[key.Bytes()[i] >> 4];
         text[2 * i + 1] = kDigits[key.Bytes()[i] & 15];
     }
-    text[2 * kKeyBytes] = '\n';
-    std::string temp = path + ".tmp";
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return "cannot create " + temp + ": " + std::strerror(errno);
-    ::fchmod(fd, 0600);  // an older temp file may have had wider rights
-    bool ok = ::write(fd, text, sizeof text) == ssize_t(sizeof text) && ::fsync(fd) == 0;
-    ::close(fd);
-    crypto::Wipe({reinterpret_cast<uint8_t*>(text), sizeof text});
-    if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {
-        std::string error = "cannot write key file " + path + ": " + std::strerror(errno);
-        ::unlink(temp.c_str());
-        return error;
-    }
-    return {};
+    auto written = WriteFileAtomically(path, text, 0600);
+    crypto::Wipe({reinterpret_cast<uint8_t*>(text.data()), text.size()});
+    return written;
 }
 
 }  // namespace vexor::netcode

@@ -45,6 +45,7 @@ TEST(ServerConfig, FlagsOverrideTheFileAndBadInputIsNamed) {
     };
     const Case files[] = {
         {R"({"router-prot": 1})", "unknown setting \"router-prot\""},
+        {R"({"config": "other.json"})", "unknown setting \"config\""},
         {R"({"router-port": "80"})", "bad value for \"router-port\""},
         {R"({"router-port": 70000})", "bad value for \"router-port\""},
         {R"({"game-servers": -1})", "bad value for \"game-servers\""},

@@ -116,8 +116,8 @@ TEST_F(KeyFileTest, ReadsRawAndHexForms) {
         raw[size_t(i)] = char(i * 7);
     Write(raw);
     auto fromRaw = LoadKeyFile(path);
-    ASSERT_TRUE(fromRaw.key) << fromRaw.error;
-    EXPECT_EQ(fromRaw.key->Bytes()[31], uint8_t(31 * 7));
+    ASSERT_TRUE(fromRaw) << fromRaw.error();
+    EXPECT_EQ(fromRaw->Bytes()[31], uint8_t(31 * 7));
 
     std::string hex;
     for (int i = 0; i < 32; ++i) {
@@ -127,8 +127,8 @@ TEST_F(KeyFileTest, ReadsRawAndHexForms) {
     }
     Write(" " + hex + "\n");
     auto fromHex = LoadKeyFile(path);
-    ASSERT_TRUE(fromHex.key) << fromHex.error;
-    EXPECT_TRUE(*fromHex.key == *fromRaw.key);
+    ASSERT_TRUE(fromHex) << fromHex.error();
+    EXPECT_TRUE(fromHex.value() == fromRaw.value());
 }
 
 TEST_F(KeyFileTest, RejectsOtherContentWithoutShowingIt) {
@@ -138,25 +138,25 @@ TEST_F(KeyFileTest, RejectsOtherContentWithoutShowingIt) {
          {secretish, std::string(31, 'x'), std::string(33, 'x'), std::string(secretish, 0, 62)}) {
         Write(content);
         auto result = LoadKeyFile(path);
-        EXPECT_FALSE(result.key);
-        EXPECT_THAT(result.error, ::testing::HasSubstr(path));
-        EXPECT_THAT(result.error, ::testing::Not(::testing::HasSubstr("00112233")));
+        EXPECT_FALSE(result);
+        EXPECT_THAT(result.error(), ::testing::HasSubstr(path));
+        EXPECT_THAT(result.error(), ::testing::Not(::testing::HasSubstr("00112233")));
     }
     std::filesystem::remove(path);
-    EXPECT_FALSE(LoadKeyFile(path).key);
+    EXPECT_FALSE(LoadKeyFile(path));
 }
 
 TEST_F(KeyFileTest, SavedKeyIsPrivateAndReadsBack) {
     Write("old");
     ::chmod(path.c_str(), 0644);
     Key key = Key::Random();
-    ASSERT_EQ(SaveKeyFile(path, key), "");
+    ASSERT_TRUE(SaveKeyFile(path, key));
     struct stat info {};
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     auto loaded = LoadKeyFile(path);
-    ASSERT_TRUE(loaded.key);
-    EXPECT_TRUE(*loaded.key == key);
+    ASSERT_TRUE(loaded);
+    EXPECT_TRUE(loaded.value() == key);
 }
 
 }  // namespace

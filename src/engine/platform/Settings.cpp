@@ -1,18 +1,13 @@
 #include "engine/platform/Settings.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "common/AtomicFile.h"
 #include "common/Log.h"
 #include "engine/platform/Platform.h"
 
@@ -29,63 +24,6 @@ constexpr std::uintmax_t kMaxFileBytes = 1 << 20;
 std::unique_ptr<Settings>& Installed() {
     static std::unique_ptr<Settings> settings;
     return settings;
-}
-
-std::string ErrnoText() {
-    return std::strerror(errno);
-}
-
-bool WriteAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        ssize_t written = ::write(fd, data.data(), data.size());
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
-
-// The directory entry must reach the disk too, or the rename may be lost.
-void SyncDirectory(const fs::path& directory) {
-    int fd = ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
-// Writes `content` beside `file` and renames it over the file; on any failure
-// the old file stays as it was and the temp file is removed.
-bool ReplaceFile(const fs::path& file, std::string_view content) {
-    std::error_code ec;
-    fs::path directory = file.parent_path();
-    if (!directory.empty())
-        fs::create_directories(directory, ec);
-    std::string temp = file.string() + ".XXXXXX";
-    int fd = ::mkstemp(temp.data());
-    if (fd < 0) {
-        Log::Error(kTag, "cannot create a file beside ", file.string(), ": ", ErrnoText());
-        return false;
-    }
-    ::fchmod(fd, S_IRUSR | S_IWUSR);
-    bool ok = WriteAll(fd, content) && ::fsync(fd) == 0;
-    if (::close(fd) != 0)
-        ok = false;
-    std::string failure = ok ? "" : ErrnoText();
-    if (ok && ::rename(temp.c_str(), file.c_str()) != 0) {
-        ok = false;
-        failure = ErrnoText();
-    }
-    if (!ok) {
-        ::unlink(temp.c_str());
-        Log::Error(kTag, "cannot write ", file.string(), ": ", failure);
-        return false;
-    }
-    SyncDirectory(directory);
-    return true;
 }
 
 json Load(const fs::path& file) {
@@ -229,7 +167,14 @@ bool Settings::Save() const {
         return true;
     // Invalid UTF-8 in a string would make the dump throw; replace it instead.
     std::string content = _values->doc.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
-    return ReplaceFile(_file, content);
+    std::error_code ec;
+    if (_file.has_parent_path())
+        fs::create_directories(_file.parent_path(), ec);
+    // Mode 0600: the file holds the user id, all a client needs to be that user.
+    auto written = WriteFileAtomically(_file, content, 0600);
+    if (!written)
+        Log::Error(kTag, written.error());
+    return written.ok();
 }
 
 }  // namespace vexor::engine

@@ -1,30 +1,27 @@
-// vexor-netcode: checks a netcode deployment by hand.
-//
-//   vexor-netcode keygen --key-file F
-//   vexor-netcode token --protocol-id ID --key-file F --server HOST:PORT [--server ...]
-//                       [--client-id N] [--timeout S] [--expire S]   > token.bin
-//   vexor-netcode connect --token FILE [--echo] [--send TEXT] [--seconds N]
-//   vexor-netcode serve --bind HOST:PORT --protocol-id ID --key-file F [--max-clients N]
-//                       [--public HOST:PORT] [--seconds N]
+// vexor-netcode: checks a netcode deployment by hand; `vexor-netcode --help`
+// lists the commands.
 //
 // serve echoes every payload to its sender; --public is the address tokens
 // name when it differs from --bind (binding 0.0.0.0, or behind NAT).
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <iterator>
-#include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "common/Options.h"
 #include "netcode/Client.h"
 #include "netcode/ConnectToken.h"
 #include "netcode/KeyFile.h"
@@ -33,61 +30,143 @@
 namespace {
 
 using namespace vexor::netcode;
+using vexor::Number;
+using vexor::OptionSetter;
+using vexor::OptionTable;
+using vexor::Parsed;
+using vexor::Presence;
+using vexor::Status;
+using vexor::SwitchOn;
+using vexor::Text;
 
 std::atomic<bool> g_stop = false;
 
-// --name value pairs and bare --flags; a repeated option keeps every value.
-class Options {
-  public:
-    Options(int argc, char** argv, int first) {
-        for (int i = first; i < argc; ++i) {
-            std::string name = argv[i];
-            if (name.rfind("--", 0) != 0) {
-                bad_ = "unexpected argument " + name;
-                return;
-            }
-            name = name.substr(2);
-            if (name == "echo") {
-                values_[name].push_back("");
-            } else if (i + 1 < argc) {
-                values_[name].push_back(argv[++i]);
-            } else {
-                bad_ = "--" + name + " needs a value";
-                return;
-            }
-        }
-    }
-
-    const std::string& Bad() const { return bad_; }
-    bool Has(const std::string& name) const { return values_.count(name) > 0; }
-    std::string Get(const std::string& name, const std::string& fallback = "") const {
-        auto it = values_.find(name);
-        return it == values_.end() ? fallback : it->second.back();
-    }
-    std::vector<std::string> All(const std::string& name) const {
-        auto it = values_.find(name);
-        return it == values_.end() ? std::vector<std::string>{} : it->second;
-    }
-
-  private:
-    std::map<std::string, std::vector<std::string>> values_;
-    std::string bad_;
-};
-
 // Decimal or 0x-hex.
-std::optional<uint64_t> ParseNumber(const std::string& text) {
+std::optional<uint64_t> ParseId(std::string_view digits) {
     int base = 10;
-    std::string_view digits = text;
-    if (digits.rfind("0x", 0) == 0 || digits.rfind("0X", 0) == 0) {
+    if (digits.starts_with("0x") || digits.starts_with("0X")) {
         base = 16;
         digits.remove_prefix(2);
     }
     uint64_t value = 0;
     auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value, base);
-    if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size()) {
+    if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size())
         return std::nullopt;
-    }
     return value;
+}
+
+// Into a uint64_t or an optional one.
+template <typename T, typename Field>
+OptionSetter<T> Id(Field T::*member) {
+    return [member](T& target, std::string_view text) {
+        auto id = ParseId(text);
+        if (!id)
+            return Status::Fail("a decimal or 0x-hex number");
+        target.*member = *id;
+        return Status::Ok();
+    };
+}
+
+struct KeygenArgs {
+    std::string keyFile;
+};
+
+struct TokenArgs {
+    uint64_t protocolId = 0;
+    std::string keyFile;
+    std::vector<std::string> servers;
+    std::optional<uint64_t> clientId;  // empty: a random one
+    int32_t timeout = 10;
+    uint32_t expire = 60;
+};
+
+struct ConnectArgs {
+    std::string token;
+    bool echo = false;
+    std::string send;
+    uint64_t seconds = 10;
+};
+
+struct ServeArgs {
+    std::string bind;
+    uint64_t protocolId = 0;
+    std::string keyFile;
+    int maxClients = 16;
+    std::optional<std::string> publicAddress;
+    uint64_t seconds = 0;
+};
+
+const OptionTable<KeygenArgs>& KeygenTable() {
+    static const OptionTable<KeygenArgs> table(
+        "vexor-netcode keygen", {{"--key-file", "F", "where the new private key goes (mode 0600)",
+                                  Text(&KeygenArgs::keyFile), Presence::Required}});
+    return table;
+}
+
+const OptionTable<TokenArgs>& TokenTable() {
+    using T = TokenArgs;
+    static const OptionTable<TokenArgs> table(
+        "vexor-netcode token",
+        {
+            {"--protocol-id", "ID", "the deployment's protocol id", Id(&T::protocolId),
+             Presence::Required},
+            {"--key-file", "F", "the servers' private key", Text(&T::keyFile), Presence::Required},
+            {"--server", "HOST:PORT", "a server the token admits to; repeat for up to 32",
+             [](T& t, std::string_view value) {
+                 t.servers.emplace_back(value);
+                 return Status::Ok();
+             },
+             Presence::Required},
+            {"--client-id", "N", "the client's id (default: random)", Id(&T::clientId)},
+            {"--timeout", "S", "seconds without a packet before a side gives up (default 10)",
+             Number<T, int32_t>(&T::timeout, 0)},
+            {"--expire", "S", "seconds the token stays valid (default 60)",
+             Number<T, uint32_t>(&T::expire, 0)},
+        },
+        "> token");
+    return table;
+}
+
+const OptionTable<ConnectArgs>& ConnectTable() {
+    using C = ConnectArgs;
+    static const OptionTable<ConnectArgs> table(
+        "vexor-netcode connect",
+        {
+            {"--token", "FILE", "a connect token made by `token`", Text(&C::token),
+             Presence::Required},
+            {"--echo", "", "send every payload received back", SwitchOn(&C::echo)},
+            {"--send", "TEXT", "a payload to send once connected", Text(&C::send)},
+            {"--seconds", "N", "how long to stay (default 10)",
+             Number<C, uint64_t>(&C::seconds, 0)},
+        });
+    return table;
+}
+
+const OptionTable<ServeArgs>& ServeTable() {
+    using S = ServeArgs;
+    static const OptionTable<ServeArgs> table(
+        "vexor-netcode serve",
+        {
+            {"--bind", "HOST:PORT", "the address to serve on", Text(&S::bind), Presence::Required},
+            {"--protocol-id", "ID", "the deployment's protocol id", Id(&S::protocolId),
+             Presence::Required},
+            {"--key-file", "F", "the servers' private key", Text(&S::keyFile), Presence::Required},
+            {"--max-clients", "N", "clients at once (default 16)", Number(&S::maxClients, 1, 1024)},
+            {"--public", "HOST:PORT", "the address tokens name, when it is not the bound one",
+             [](S& s, std::string_view value) {
+                 s.publicAddress = std::string(value);
+                 return Status::Ok();
+             }},
+            {"--seconds", "N", "how long to serve (default 0: until stopped)",
+             Number<S, uint64_t>(&S::seconds, 0)},
+        });
+    return table;
+}
+
+std::string Usage() {
+    return KeygenTable().Synopsis("usage: ") + TokenTable().Synopsis("       ") +
+           ConnectTable().Synopsis("       ") + ServeTable().Synopsis("       ") +
+           "`vexor-netcode COMMAND --help` describes the command's options.\n";
 }
 
 int Fail(const std::string& message) {
@@ -100,64 +179,40 @@ double UnixNow() {
         .count();
 }
 
-std::optional<Key> LoadKey(const Options& options, std::string& error) {
-    if (!options.Has("key-file")) {
-        error = "--key-file is required";
-        return std::nullopt;
-    }
-    auto loaded = LoadKeyFile(options.Get("key-file"));
-    error = loaded.error;
-    return loaded.key;
-}
-
-int Keygen(const Options& options) {
-    if (!options.Has("key-file"))
-        return Fail("--key-file is required");
+int Keygen(const KeygenArgs& args) {
     if (!crypto::Init())
         return Fail("libsodium failed to initialise");
-    std::string error = SaveKeyFile(options.Get("key-file"), Key::Random());
-    if (!error.empty())
-        return Fail(error);
-    std::cout << "wrote a new key to " << options.Get("key-file") << "\n";
+    if (auto saved = SaveKeyFile(args.keyFile, Key::Random()); !saved)
+        return Fail(saved.error());
+    std::cout << "wrote a new key to " << args.keyFile << "\n";
     return 0;
 }
 
-int Token(const Options& options) {
-    auto protocolId = ParseNumber(options.Get("protocol-id"));
-    if (!protocolId)
-        return Fail("--protocol-id must be a decimal or 0x-hex number");
-    std::string error;
-    auto key = LoadKey(options, error);
+int Token(const TokenArgs& args) {
+    auto key = LoadKeyFile(args.keyFile);
     if (!key)
-        return Fail(error);
+        return Fail(key.error());
     if (!crypto::Init())
         return Fail("libsodium failed to initialise");
     ConnectTokenParams params;
-    params.protocolId = *protocolId;
+    params.protocolId = args.protocolId;
     params.createTimestamp = uint64_t(UnixNow());
-    for (const std::string& server : options.All("server")) {
+    for (const std::string& server : args.servers) {
         auto address = Address::Resolve(server);
         if (!address)
             return Fail("cannot read server address " + server);
         if (!params.serverAddresses.Add(*address))
             return Fail("at most 32 servers");
     }
-    if (params.serverAddresses.Size() == 0)
-        return Fail("--server HOST:PORT is required");
-    uint64_t clientId = 0;
-    crypto::RandomBytes({reinterpret_cast<uint8_t*>(&clientId), sizeof clientId});
-    auto chosenId = ParseNumber(options.Get("client-id", std::to_string(clientId)));
-    auto timeout = ParseNumber(options.Get("timeout", "10"));
-    auto expire = ParseNumber(options.Get("expire", "60"));
-    if (!chosenId || !timeout || !expire || *timeout > INT32_MAX || *expire > UINT32_MAX) {
-        return Fail("--client-id, --timeout and --expire must be whole numbers");
-    }
-    params.clientId = *chosenId;
-    params.timeoutSeconds = int32_t(*timeout);
-    params.expireSeconds = uint32_t(*expire);
+    if (args.clientId)
+        params.clientId = *args.clientId;
+    else
+        crypto::RandomBytes({reinterpret_cast<uint8_t*>(&params.clientId), sizeof params.clientId});
+    params.timeoutSeconds = args.timeout;
+    params.expireSeconds = args.expire;
     if (::isatty(STDOUT_FILENO))
         return Fail("the token is binary: redirect stdout to a file");
-    auto token = GenerateConnectToken(params, *key);
+    auto token = GenerateConnectToken(params, key.value());
     if (!token)
         return Fail("could not make the token");
     std::cout.write(reinterpret_cast<const char*>(token->data()), std::streamsize(token->size()));
@@ -176,19 +231,12 @@ void RunFor(double seconds, Step step, Done done) {
     }
 }
 
-int Connect(const Options& options) {
-    if (!options.Has("token"))
-        return Fail("--token FILE is required");
-    std::ifstream in(options.Get("token"), std::ios::binary);
+int Connect(const ConnectArgs& args) {
+    std::ifstream in(args.token, std::ios::binary);
     if (!in)
-        return Fail("cannot read " + options.Get("token"));
+        return Fail("cannot read " + args.token);
     std::vector<uint8_t> token((std::istreambuf_iterator<char>(in)),
                                std::istreambuf_iterator<char>());
-    auto seconds = ParseNumber(options.Get("seconds", "10"));
-    if (!seconds)
-        return Fail("--seconds must be a whole number");
-    bool echo = options.Has("echo");
-    std::string greeting = options.Get("send");
 
     Client client;
     uint64_t payloads = 0;
@@ -197,53 +245,44 @@ int Connect(const Options& options) {
         std::cout << "state " << int(state) << " " << ClientStateName(state) << std::endl;
         if (state < ClientState::Disconnected)
             failed = true;
-        if (state == ClientState::Connected && !greeting.empty()) {
-            client.Send({reinterpret_cast<const uint8_t*>(greeting.data()), greeting.size()});
+        if (state == ClientState::Connected && !args.send.empty()) {
+            client.Send({reinterpret_cast<const uint8_t*>(args.send.data()), args.send.size()});
         }
     });
     client.SetMessageHandler([&](std::span<const uint8_t> payload) {
         ++payloads;
         std::cout << "payload " << payloads << " (" << payload.size() << " bytes)" << std::endl;
-        if (echo)
+        if (args.echo)
             client.Send(payload);
     });
     if (!client.Connect(token, false, UnixNow()))
         return 1;
     RunFor(
-        double(*seconds), [&](double now) { client.Tick(now); },
+        double(args.seconds), [&](double now) { client.Tick(now); },
         [&] { return client.State() <= ClientState::Disconnected; });
     client.Disconnect();
     std::cout << "payloads received: " << payloads << std::endl;
     return failed ? 1 : 0;
 }
 
-int Serve(const Options& options) {
-    auto protocolId = ParseNumber(options.Get("protocol-id"));
-    if (!protocolId)
-        return Fail("--protocol-id must be a decimal or 0x-hex number");
-    auto bind = Address::Resolve(options.Get("bind"));
+int Serve(const ServeArgs& args) {
+    auto bind = Address::Resolve(args.bind);
     if (!bind)
-        return Fail("--bind HOST:PORT is required");
-    auto maxClients = ParseNumber(options.Get("max-clients", "16"));
-    auto seconds = ParseNumber(options.Get("seconds", "0"));
-    if (!maxClients || *maxClients < 1 || *maxClients > 1024 || !seconds) {
-        return Fail("--max-clients must be 1..1024 and --seconds a whole number");
-    }
-    std::string error;
-    auto key = LoadKey(options, error);
+        return Fail("cannot read --bind " + args.bind);
+    auto key = LoadKeyFile(args.keyFile);
     if (!key)
-        return Fail(error);
+        return Fail(key.error());
 
     ServerConfig config;
     config.bindAddress = *bind;
-    if (options.Has("public")) {
-        config.publicAddress = Address::Resolve(options.Get("public"));
+    if (args.publicAddress) {
+        config.publicAddress = Address::Resolve(*args.publicAddress);
         if (!config.publicAddress)
-            return Fail("cannot read --public " + options.Get("public"));
+            return Fail("cannot read --public " + *args.publicAddress);
     }
-    config.protocolId = *protocolId;
-    config.privateKey = *key;
-    config.maxClients = int(*maxClients);
+    config.protocolId = args.protocolId;
+    config.privateKey = key.value();
+    config.maxClients = args.maxClients;
     Server server(config);
     server.SetClientConnectedHandler([&](int index) {
         std::cout << "client " << index << " connected: id " << server.ClientId(index) << " from "
@@ -264,42 +303,46 @@ int Serve(const Options& options) {
             }
         }
     };
-    RunFor(double(*seconds), step, [] { return false; });
+    RunFor(double(args.seconds), step, [] { return false; });
     server.Stop();
     std::cout << "payloads echoed: " << echoed << std::endl;
     return 0;
 }
 
-void Usage() {
-    std::cerr << "usage: vexor-netcode keygen --key-file F\n"
-                 "       vexor-netcode token --protocol-id ID --key-file F --server HOST:PORT\n"
-                 "                     [--client-id N] [--timeout S] [--expire S] > token\n"
-                 "       vexor-netcode connect --token FILE [--echo] [--send TEXT] [--seconds N]\n"
-                 "       vexor-netcode serve --bind HOST:PORT --protocol-id ID --key-file F\n"
-                 "                     [--max-clients N] [--public HOST:PORT] [--seconds N]\n";
+// Reads the command's options and runs it; its --help prints its usage.
+template <typename T>
+int Run(const OptionTable<T>& table, std::span<const std::string_view> args,
+        int (*command)(const T&)) {
+    T parsed;
+    auto outcome = table.Parse(args, parsed);
+    if (!outcome)
+        return Fail(outcome.error());
+    if (outcome.value() == Parsed::Help) {
+        std::cout << table.Usage();
+        return 0;
+    }
+    return command(parsed);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        Usage();
-        return 2;
+    const std::string_view command = argc < 2 ? "" : argv[1];
+    if (command == "--help" || command == "-h") {
+        std::cout << Usage();
+        return 0;
     }
     std::signal(SIGINT, [](int) { g_stop = true; });
     std::signal(SIGTERM, [](int) { g_stop = true; });
-    Options options(argc, argv, 2);
-    if (!options.Bad().empty())
-        return Fail(options.Bad());
-    std::string command = argv[1];
+    const std::vector<std::string_view> args(argv + std::min(argc, 2), argv + argc);
     if (command == "keygen")
-        return Keygen(options);
+        return Run(KeygenTable(), args, Keygen);
     if (command == "token")
-        return Token(options);
+        return Run(TokenTable(), args, Token);
     if (command == "connect")
-        return Connect(options);
+        return Run(ConnectTable(), args, Connect);
     if (command == "serve")
-        return Serve(options);
-    Usage();
+        return Run(ServeTable(), args, Serve);
+    std::cerr << Usage();
     return 2;
 }
