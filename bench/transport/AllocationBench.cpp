@@ -1,20 +1,29 @@
 // Heap allocations of the hot send paths once warm: a reliable send with its
-// acknowledgement round trip, a replay of a full send buffer, and an
-// unreliable send. The goal is none. Time per operation comes for free.
+// acknowledgement round trip, a replay of a full send buffer, an unreliable
+// send, and the reliable round trip again through a whole GameConnection
+// (simulated links both ways, netcode.io on loopback). The goal is none.
+// Time per operation comes for free.
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <span>
 #include <vector>
 
 #include "net/game/GameChannel.h"
+#include "net/game/GameConnection.h"
+#include "netcode/ConnectToken.h"
+#include "netcode/Server.h"
 
 std::uint64_t AllocationCount();
 
 namespace {
 
 using vexor::net::game::GameChannel;
+using vexor::net::game::GameConnection;
 using vexor::net::game::ReceivedMessage;
+using vexor::net::game::SimulatedLink;
+namespace netcode = vexor::netcode;
 
 // Payloads in flight between two channels, in reusable storage so the
 // harness itself allocates nothing once warm.
@@ -96,5 +105,61 @@ void BM_UnreliableSend(benchmark::State& state) {
     CountAllocations(state, [&] { channel.Send(4, kPayload, false); });
 }
 BENCHMARK(BM_UnreliableSend);
+
+// The client's connection with clean simulated links both ways (their pools
+// in use) against a netcode server and its channel, on one stepped clock.
+struct Loopback {
+    static constexpr double kStart = 1'700'000'000.0;
+
+    Loopback() {
+        netcode::ServerConfig config;
+        config.bindAddress = *netcode::Address::Parse("127.0.0.1:0");
+        config.protocolId = 0x42;
+        config.privateKey = netcode::Key::Random();
+        config.maxClients = 1;
+        server = std::make_unique<netcode::Server>(config);
+        server->Start(now);
+        netcode::ConnectTokenParams params;
+        params.protocolId = 0x42;
+        params.createTimestamp = static_cast<std::uint64_t>(now);
+        params.timeoutSeconds = 10;
+        params.clientId = 1;
+        params.serverAddresses.Add(server->BoundAddress());
+        client.Connect(*netcode::GenerateConnectToken(params, config.privateKey), now);
+        for (int n = 0; n < 100 && !client.Connected(); ++n)
+            Step();
+    }
+
+    void Step() {
+        now += 0.001;
+        client.Step(now);
+        server->Update(now);
+        while (const auto p = server->ReceivePayload(0))
+            serverChannel.OnPayload(*p);
+    }
+
+    double now = kStart;
+    std::unique_ptr<netcode::Server> server;
+    std::size_t delivered = 0;
+    GameChannel serverChannel{
+        GameChannel::Settings{0, 1, 1},
+        [this](std::span<const std::uint8_t> p) { server->SendPayload(0, p); },
+        [this](const ReceivedMessage&) { ++delivered; }};
+    GameConnection client{{.outgoing = SimulatedLink{}, .incoming = SimulatedLink{}},
+                          [](const ReceivedMessage&) {}};
+};
+
+void BM_ConnectionReliableRoundTrip(benchmark::State& state) {
+    Loopback loopback;
+    loopback.client.SetUserId("0123456789abcdef01234567");
+    CountAllocations(state, [&] {
+        loopback.client.Send(static_cast<vexor::protocol::GameUDPEndpoints>(12), kPayload, true);
+        loopback.Step();  // the message out, the acknowledgement back
+        loopback.Step();  // the acknowledgement in
+    });
+    state.counters["delivered"] = static_cast<double>(loopback.delivered);
+    state.counters["outstanding"] = static_cast<double>(loopback.client.OutstandingReliable());
+}
+BENCHMARK(BM_ConnectionReliableRoundTrip);
 
 }  // namespace

@@ -17,8 +17,8 @@
 
 #include "common/Log.h"
 #include "net/game/GameChannel.h"
+#include "net/game/GameConnection.h"
 #include "net/game/LossyLink.h"
-#include "netcode/Client.h"
 #include "netcode/ConnectToken.h"
 #include "netcode/Server.h"
 #include "netcode/Socket.h"
@@ -26,6 +26,7 @@
 namespace {
 
 using vexor::net::game::GameChannel;
+using vexor::net::game::GameConnection;
 using vexor::net::game::LinkConditions;
 using vexor::net::game::LossyLink;
 using vexor::net::game::ReceivedMessage;
@@ -139,23 +140,21 @@ class VexorStack {
         params.timeoutSeconds = 10;
         params.clientId = 1;
         params.serverAddresses.Add(shim.Front());
-        _client.SetMessageHandler([this](auto p) { _clientChannel.OnPayload(p); });
-        _client.Connect(*netcode::GenerateConnectToken(params, config.privateKey), false,
-                        kClock + Now());
+        _client.Connect(*netcode::GenerateConnectToken(params, config.privateKey), kClock + Now());
     }
 
-    bool Connected() const { return _client.State() == netcode::ClientState::Connected; }
+    bool Connected() const { return _client.Connected(); }
     void Send(std::uint32_t index) {
         std::array<std::uint8_t, 8> payload{};
         std::memcpy(payload.data(), &index, 4);
-        _clientChannel.Send(12, payload, true);
+        _client.Send(static_cast<vexor::protocol::GameUDPEndpoints>(12), payload, true);
     }
     void Tick(double now) {
         if (now >= _nextReplay) {
             _nextReplay = now + kReplay;
-            _clientChannel.ReplayBuffer();
+            _client.ReplayBuffer();
         }
-        _client.Tick(kClock + now);
+        _client.Step(kClock + now);
         _server->Update(kClock + now);
         while (const auto p = _server->ReceivePayload(0))
             _serverChannel.OnPayload(*p);
@@ -164,14 +163,8 @@ class VexorStack {
   private:
     Latencies& _latencies;
     std::unique_ptr<netcode::Server> _server;
-    netcode::Client _client;
+    GameConnection _client{{}, [](const ReceivedMessage&) {}};
     double _nextReplay = 0;
-    GameChannel _clientChannel{GameChannel::Settings{1, 0, 1},
-                               [this](auto p) {
-                                   if (Connected())
-                                       _client.Send(p);
-                               },
-                               [](const ReceivedMessage&) {}};
     GameChannel _serverChannel{
         GameChannel::Settings{0, 1, 1}, [this](auto p) { _server->SendPayload(0, p); },
         [this](const ReceivedMessage& m) { _latencies.Delivered(m.payload); }};

@@ -81,14 +81,10 @@ void UDPManager::SetPopups(std::unique_ptr<TransportPopups> popups) {
 }
 
 UDPManager::UDPManager()
-    : _channel(
-          GameChannel::Settings{1, 0, MaxBursts},
-          [this](std::span<const std::uint8_t> p) { SendPayload(p); },
-          [this](const ReceivedMessage& m) { Post(m); }) {
-    _UDPClient.SetStateChangedHandler([this](netcode::ClientState s) { Client_OnStateChanged(s); });
-    _UDPClient.SetMessageHandler(
-        [this](std::span<const std::uint8_t> p) { Client_OnMessageReceived(p); });
-}
+    : _connection(
+          GameConnectionConfig{.channel = {1, 0, MaxBursts}},
+          [this](const ReceivedMessage& m) { Post(m); },
+          [this](netcode::ClientState s) { Client_OnStateChanged(s); }) {}
 
 UDPManager::~UDPManager() {
     StopTickLoop();
@@ -111,25 +107,22 @@ void UDPManager::OnDestroy() {
         protocol::PacketHelper::SetSink(nullptr);
     StopTickLoop();
     std::lock_guard lock(_lock);
-    if (_UDPClient.State() != netcode::ClientState::Disconnected)
-        _UDPClient.Disconnect();
+    _connection.Disconnect();
 }
 
 void UDPManager::Reset() {
     std::lock_guard lock(_lock);
-    _channel.Reset();
+    _connection.Reset();
     ++_generation;
 }
 
 void UDPManager::ConnectToServer(std::span<const std::uint8_t> connectToken,
                                  std::uint64_t serverTime) {
     std::lock_guard lock(_lock);
-    if (_UDPClient.State() != netcode::ClientState::Disconnected)
-        _UDPClient.Disconnect();
-    // Every connection numbers from 0, however the previous one ended.
-    Reset();
-    _serverTime = static_cast<double>(serverTime);
-    if (!_UDPClient.Connect(connectToken, false, _serverTime))
+    // What the previous connection posted is stale; the connection itself
+    // numbers from 0 again.
+    ++_generation;
+    if (!_connection.Connect(connectToken, static_cast<double>(serverTime)))
         return;
     _isRunning = true;
     StartTickLoop();
@@ -143,7 +136,7 @@ void UDPManager::DisconnectFromServer() {
     StopReplay();
     {
         std::lock_guard lock(_lock);
-        _UDPClient.Disconnect();
+        _connection.Disconnect();
     }
     Reset();
 }
@@ -151,7 +144,7 @@ void UDPManager::DisconnectFromServer() {
 void UDPManager::Send(protocol::GameUDPEndpoints endpoint, std::span<const std::uint8_t> buffer,
                       bool reliable) {
     std::lock_guard lock(_lock);
-    _channel.Send(static_cast<std::uint8_t>(endpoint), buffer, reliable);
+    _connection.Send(endpoint, buffer, reliable);
 }
 
 void UDPManager::StartReplay(float startDelay, float repeatRate) {
@@ -182,51 +175,48 @@ void UDPManager::StopReplay() {
 
 void UDPManager::ReplayBuffer() {
     std::lock_guard lock(_lock);
-    _channel.ReplayBuffer();
+    _connection.ReplayBuffer();
 }
 
 void UDPManager::SetUserId(std::string userId) {
     std::lock_guard lock(_lock);
-    _channel.SetUserId(std::move(userId));
+    _connection.SetUserId(std::move(userId));
 }
 
 void UDPManager::SetLinkConditions(std::optional<LinkConditions> conditions, std::uint32_t seed) {
     std::lock_guard lock(_lock);
     if (!conditions) {
-        _outgoing.reset();
-        _incoming.reset();
+        _connection.SetLinks(std::nullopt, std::nullopt);
         return;
     }
-    _outgoing.emplace(*conditions, seed);
-    _incoming.emplace(*conditions, seed + 1);
+    _connection.SetLinks(SimulatedLink{*conditions, seed}, SimulatedLink{*conditions, seed + 1});
 }
 
 TransportCounters UDPManager::Counters() const {
     std::lock_guard lock(_lock);
-    TransportCounters counters = _channel.Counters();
-    counters.sendsWhileDisconnected = _ownCounters.sendsWhileDisconnected;
-    counters.oversizedPayloads = _ownCounters.oversizedPayloads;
+    TransportCounters counters = _connection.Counters();
+    counters.oversizedPayloads = _oversizedPayloads;
     return counters;
 }
 
 std::size_t UDPManager::OutstandingReliable() const {
     std::lock_guard lock(_lock);
-    return _channel.OutstandingReliable();
+    return _connection.OutstandingReliable();
 }
 
 bool UDPManager::NextReliableSlotFree() const {
     std::lock_guard lock(_lock);
-    return _channel.NextReliableSlotFree();
+    return _connection.NextReliableSlotFree();
 }
 
 netcode::ClientState UDPManager::ClientState() const {
     std::lock_guard lock(_lock);
-    return _UDPClient.State();
+    return _connection.State();
 }
 
 double UDPManager::ServerTime() const {
     std::lock_guard lock(_lock);
-    return _serverTime;
+    return _connection.Now();
 }
 
 // ---- Tick thread -------------------------------------------------------------
@@ -271,35 +261,7 @@ void UDPManager::TickLoop(std::stop_token stop) {
 
 void UDPManager::Tick(double elapsed) {
     std::lock_guard lock(_lock);
-    _serverTime += elapsed;
-    if (_outgoing) {
-        _outgoing->Deliver(_serverTime, [this](auto p) { _UDPClient.Send(p); });
-    }
-    _UDPClient.Tick(_serverTime);
-    if (_incoming) {
-        _incoming->Deliver(_serverTime, [this](auto p) { _channel.OnPayload(p); });
-    }
-}
-
-void UDPManager::SendPayload(std::span<const std::uint8_t> payload) {
-    if (_UDPClient.State() != netcode::ClientState::Connected) {
-        ++_ownCounters.sendsWhileDisconnected;
-        return;
-    }
-    if (_outgoing) {
-        _outgoing->Send(payload, _serverTime);
-    } else {
-        _UDPClient.Send(payload);
-    }
-}
-
-void UDPManager::Client_OnMessageReceived(std::span<const std::uint8_t> payload) {
-    std::lock_guard lock(_lock);
-    if (_incoming) {
-        _incoming->Send(payload, _serverTime);
-    } else {
-        _channel.OnPayload(payload);
-    }
+    _connection.Step(_connection.Now() + elapsed);
 }
 
 void UDPManager::Client_OnStateChanged(netcode::ClientState state) {
@@ -341,7 +303,7 @@ void UDPManager::OnMessage(const Delivery& delivery) {
                    delivery.payload.size(), " bytes exceed the ", ReadBufferSize,
                    "-byte read buffer");
         std::lock_guard lock(_lock);
-        ++_ownCounters.oversizedPayloads;
+        ++_oversizedPayloads;
         return;
     }
     std::copy(delivery.payload.begin(), delivery.payload.end(), _readMessageBuffer.begin());

@@ -14,7 +14,7 @@
 
 #include "core/Singleton.h"
 #include "engine/scene/Scheduler.h"
-#include "net/game/GameChannel.h"
+#include "net/game/GameConnection.h"
 #include "net/game/LossyLink.h"
 #include "net/game/MatchGateway.h"
 #include "net/game/TransportCounters.h"
@@ -23,16 +23,14 @@
 
 namespace vexor::net::game {
 
-// The game transport of the client: a netcode.io connection to the game
-// server, ticked on a thread of its own, carrying the game channel (framing,
-// acknowledgements, replay, in-order release, segmentation). Received
-// messages reach the main thread through MainThreadQueue; the join answer is
-// handled here.
+// The game transport of the client: a GameConnection to the game server,
+// stepped on a thread of its own. Received messages reach the main thread
+// through MainThreadQueue; the join answer is handled here.
 //
-// Threads: the tick thread runs the netcode client, reassembly,
-// acknowledgements and release; the main thread sends, replays, delivers and
-// resets. One re-entrant lock serialises all shared state and every netcode
-// call (acknowledgements are sent from inside the tick's message event).
+// Threads: the tick thread steps the connection (netcode client, reassembly,
+// acknowledgements, release); the main thread sends, replays, delivers and
+// resets. One re-entrant lock serialises every call on the connection
+// (acknowledgements are sent from inside the step's deliveries).
 class UDPManager : public core::Singleton<UDPManager>, public protocol::GameMessageSink {
   public:
     // Copies of each reliable datagram sent in a row; read when the manager is made.
@@ -98,9 +96,7 @@ class UDPManager : public core::Singleton<UDPManager>, public protocol::GameMess
     void TickLoop(std::stop_token stop);
     bool KeepTicking(const std::stop_token& stop);
     void Tick(double elapsed);
-    void SendPayload(std::span<const std::uint8_t> payload);
     void Client_OnStateChanged(netcode::ClientState state);
-    void Client_OnMessageReceived(std::span<const std::uint8_t> payload);
     void Post(const ReceivedMessage& message);
     void OnMessage(const Delivery& delivery);
     void OnJoinAnswer(std::span<const std::uint8_t> payload);
@@ -109,14 +105,9 @@ class UDPManager : public core::Singleton<UDPManager>, public protocol::GameMess
     mutable std::recursive_mutex _lock;
     std::atomic<bool> _connected{false};
     std::atomic<bool> _isRunning{false};
-    double _serverTime = 0;
-    std::string _userId;
-    netcode::Client _UDPClient;
-    GameChannel _channel;
-    std::optional<LossyLink> _outgoing;  // with SetLinkConditions
-    std::optional<LossyLink> _incoming;
-    TransportCounters _ownCounters;             // what the channel cannot see
     std::atomic<std::uint64_t> _generation{0};  // bumped by Reset: stale deliveries are dropped
+    std::uint64_t _oversizedPayloads = 0;       // under _lock
+    GameConnection _connection;                 // under _lock; its clock is the server time
 
     // Main thread only; aligned so message tables read in place.
     alignas(16) std::array<std::uint8_t, ReadBufferSize> _readMessageBuffer{};

@@ -5,8 +5,8 @@
 #include <optional>
 
 #include "net/game/GameChannel.h"
+#include "net/game/GameConnection.h"
 #include "net/game/LossyLink.h"
-#include "netcode/Client.h"
 #include "netcode/ConnectToken.h"
 #include "netcode/Server.h"
 
@@ -15,16 +15,9 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// One end of a soak: a channel whose outgoing payloads cross a lossy link,
-// sending numbered reliable messages as fast as its slots allow and checking
-// that the other end's arrive exactly once and in order.
-struct Side {
-    Side(GameChannel::Settings settings, const LinkConditions& conditions, std::uint32_t seed)
-        : link(conditions, seed),
-          channel(
-              settings, [this](std::span<const std::uint8_t> p) { link.Send(p, now); },
-              [this](const ReceivedMessage& m) { Receive(m); }) {}
-
+// Numbered reliable messages both ways: each end sends as fast as its slots
+// allow and checks that the other end's arrive exactly once and in order.
+struct Numbered {
     void Receive(const ReceivedMessage& m) {
         if (!m.reliable || m.payload.size() != 4) {
             ++wrong;
@@ -40,22 +33,37 @@ struct Side {
     // Sends while the next slot holds nothing unacknowledged: pacing on the
     // slots is what lets every message arrive (the 33rd unacknowledged one
     // would abandon the oldest).
-    void SendSome(std::uint32_t total, std::size_t window) {
-        while (sent < total && channel.OutstandingReliable() < window &&
-               channel.NextReliableSlotFree()) {
+    template <typename End, typename Send>
+    void SendSome(const End& end, std::uint32_t total, std::size_t window, Send&& send) {
+        while (sent < total && end.OutstandingReliable() < window && end.NextReliableSlotFree()) {
             Bytes payload(4);
             std::memcpy(payload.data(), &sent, 4);
-            channel.Send(12, payload, true);
+            send(payload);
             ++sent;
         }
+    }
+
+    std::uint32_t sent = 0;
+    std::uint32_t received = 0;
+    std::uint32_t wrong = 0;
+};
+
+// One end of a soak: a channel whose outgoing payloads cross a lossy link.
+struct Side : Numbered {
+    Side(GameChannel::Settings settings, const LinkConditions& conditions, std::uint32_t seed)
+        : link(conditions, seed),
+          channel(
+              settings, [this](std::span<const std::uint8_t> p) { link.Send(p, now); },
+              [this](const ReceivedMessage& m) { Receive(m); }) {}
+
+    void SendSome(std::uint32_t total, std::size_t window) {
+        Numbered::SendSome(channel, total, window,
+                           [this](const Bytes& p) { channel.Send(12, p, true); });
     }
 
     double now = 0;
     LossyLink link;
     GameChannel channel;
-    std::uint32_t sent = 0;
-    std::uint32_t received = 0;
-    std::uint32_t wrong = 0;
 };
 
 constexpr GameChannel::Settings kClient{1, 0, 1};
@@ -113,8 +121,9 @@ TEST(Soak, NumberingPastTheWrapDoesNotStall) {
     EXPECT_EQ(pair.server.received, 70000u);
 }
 
-// The same two ends over real netcode.io on loopback: the links sit between
-// each channel and its netcode endpoint, and one stepped clock drives both.
+// The client's GameConnection against a server channel over real netcode.io
+// on loopback: the links sit between each channel and its netcode endpoint,
+// and one stepped clock drives both.
 struct NetcodePair {
     static constexpr double kStart = 1'700'000'000.0;  // token timestamps are unix seconds
 
@@ -135,15 +144,13 @@ struct NetcodePair {
         params.clientId = 1;
         params.serverAddresses.Add(server->PublicAddress());
         const auto token = netcode::GenerateConnectToken(params, config.privateKey);
-        client.SetMessageHandler([this](auto p) { clientSide.channel.OnPayload(p); });
-        connecting = token && client.Connect(*token, false, kStart);
+        connecting = token && client.Connect(*token, kStart);
     }
 
     void Exchange(double now) {
-        clientSide.now = serverSide.now = now;
-        clientSide.link.Deliver(now, [&](auto p) { client.Send(p); });
+        serverSide.now = now;
         serverSide.link.Deliver(now, [&](auto p) { server->SendPayload(0, p); });
-        client.Tick(kStart + now);
+        client.Step(kStart + now);
         server->Update(kStart + now);
         while (const auto payload = server->ReceivePayload(0)) {
             serverSide.channel.OnPayload(*payload);
@@ -151,19 +158,19 @@ struct NetcodePair {
     }
 
     bool Connect() {
-        for (int step = 0; step < 100 && client.State() != netcode::ClientState::Connected;
-             ++step) {
+        for (int step = 0; step < 100 && !client.Connected(); ++step)
             Exchange(step * kStep);
-        }
-        return client.State() == netcode::ClientState::Connected;
+        return client.Connected();
     }
 
     std::optional<int> Run(std::uint32_t total, std::size_t window, int maxSteps) {
         for (int step = 100; step < maxSteps; ++step) {
-            clientSide.SendSome(total, window);
+            clientSide.SendSome(client, total, window, [this](const Bytes& p) {
+                client.Send(protocol::GameUDPEndpoints::ChatMessage, p, true);
+            });
             serverSide.SendSome(total, window);
             if (step % kReplayEvery == 0) {
-                clientSide.channel.ReplayBuffer();
+                client.ReplayBuffer();
                 serverSide.channel.ReplayBuffer();
             }
             Exchange(step * kStep);
@@ -173,10 +180,11 @@ struct NetcodePair {
         return std::nullopt;
     }
 
-    Side clientSide{kClient, kBadLink, 21};
+    Numbered clientSide;
     Side serverSide{kServer, kBadLink, 22};
     std::unique_ptr<netcode::Server> server;
-    netcode::Client client;
+    GameConnection client{{.channel = kClient, .outgoing = SimulatedLink{kBadLink, 21}},
+                          [this](const ReceivedMessage& m) { clientSide.Receive(m); }};
     bool started = false;
     bool connecting = false;
 };
@@ -187,13 +195,16 @@ TEST(Soak, OverNetcodeOnLoopbackEveryMessageArrivesOnceInOrderBothWays) {
     ASSERT_TRUE(pair.connecting);
     ASSERT_TRUE(pair.Connect());
     ASSERT_TRUE(pair.Run(10000, 8, 200000));
-    for (const Side* side : {&pair.clientSide, &pair.serverSide}) {
+    for (const Numbered* side : {&pair.clientSide, static_cast<Numbered*>(&pair.serverSide)}) {
         EXPECT_EQ(side->received, 10000u);
         EXPECT_EQ(side->wrong, 0u);
-        EXPECT_EQ(side->channel.Counters().badSegments, 0u);
-        EXPECT_GT(side->link.GetCounters().dropped, 1000u);
     }
-    EXPECT_EQ(pair.client.State(), netcode::ClientState::Connected);
+    EXPECT_EQ(pair.client.Counters().badSegments, 0u);
+    EXPECT_EQ(pair.serverSide.channel.Counters().badSegments, 0u);
+    EXPECT_GT(pair.client.OutgoingLinkCounters().dropped, 1000u);
+    EXPECT_GT(pair.serverSide.link.GetCounters().dropped, 1000u);
+    EXPECT_EQ(pair.client.Counters().sendsWhileDisconnected, 0u);
+    EXPECT_TRUE(pair.client.Connected());
 }
 
 }  // namespace

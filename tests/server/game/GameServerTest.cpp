@@ -72,7 +72,7 @@ TEST_F(GameServerLoopback, SlowReaderMissesNoReliableMessage) {
     Run(0.5, [&] { return slow.CountOf(Endpoint::JoinMatch) > 0; });
     ASSERT_EQ(slow.CountOf(Endpoint::JoinMatch), 1);
 
-    slow.deaf = true;
+    slow.Deafen(true);
     for (int round = 0; round < 20; ++round) {
         for (auto* t : talkers) {
             flatbuffers::FlatBufferBuilder b;
@@ -83,13 +83,13 @@ TEST_F(GameServerLoopback, SlowReaderMissesNoReliableMessage) {
         Run(0.05);
     }
     EXPECT_GT(server->Counters().messagesHeld, 0u);
-    slow.deaf = false;
+    slow.Deafen(false);
     Run(3, [&] { return slow.CountOf(Endpoint::ChatMessage) == 40; });
     auto lines = slow.All<UDPPackets::ChatMessage>(Endpoint::ChatMessage);
     ASSERT_EQ(lines.size(), 40u);
     EXPECT_EQ(lines.front()->Message()->str(), "line 0");
     EXPECT_EQ(lines.back()->Message()->str(), "line 19");
-    EXPECT_EQ(slow.channel.Counters().reliableSkipped, 0u);
+    EXPECT_EQ(slow.net.Counters().reliableSkipped, 0u);
 }
 
 // Over the network to the end: two kills, the end reaches everyone, the room
@@ -182,7 +182,7 @@ TEST_F(GameServerLoopback, HostileClientsAreDroppedAndTheOtherRoomRunsOn) {
              std::vector<uint8_t> junk(300, 0xA5);
              for (int i = 0; i < 20; ++i) {
                  junk[0] = static_cast<uint8_t>(i);
-                 c.net.Send(junk);
+                 c.net.SendPayload(junk);
              }
          }},
         {"colour out of range",
@@ -287,13 +287,13 @@ TEST(GameServerThread, AnswersAJoinOnItsOwnClock) {
     ASSERT_TRUE(client.Connect(*netcode::GenerateConnectToken(params, config.privateKey), start));
     bool joined = false;
     for (int i = 0; i < 400 && !client.CountOf(Endpoint::JoinMatch); ++i) {
-        client.net.Tick(GameServer::UnixNow());
+        client.net.Step(GameServer::UnixNow());
         if (client.Connected() && !joined) {
             client.Join("ROOM01");
             joined = true;
         }
         if (i % 20 == 0)
-            client.channel.ReplayBuffer();
+            client.net.ReplayBuffer();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     auto acks = client.All<UDPPackets::JoinMatchAck>(Endpoint::JoinMatch);

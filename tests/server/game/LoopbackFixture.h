@@ -11,45 +11,37 @@
 #include <vector>
 
 #include "RoomHarness.h"
-#include "net/game/GameChannel.h"
-#include "netcode/Client.h"
+#include "net/game/GameConnection.h"
 #include "netcode/ConnectToken.h"
 #include "protocol/ReadVerified.h"
 #include "schema/game_generated.h"
 #include "server/game/GameServer.h"
 
-// Real netcode clients with the client's framing against a GameServer on
-// loopback UDP, all driven by one stepped clock.
+// Real client connections (netcode.io and the client's framing) against a
+// GameServer on loopback UDP, all driven by one stepped clock.
 namespace vexor::server::game::testing {
 
 inline constexpr uint64_t kProtocolId = 0x5645584f52ull;
 inline constexpr double kStart = 1'700'000'000.0;  // token timestamps are unix seconds
 inline constexpr double kStep = 1.0 / 60;
 
-// A protocol-level player: netcode.io client plus the client's framing.
+// A protocol-level player: the client's game connection.
 class TestClient {
   public:
-    TestClient()
-        : channel(
-              {1, 0, 1}, [this](std::span<const uint8_t> p) { net.Send(p); },
-              [this](const net::game::ReceivedMessage& m) {
-                  received.push_back({m.endpoint, {m.payload.begin(), m.payload.end()}});
-              }) {
-        net.SetMessageHandler([this](std::span<const uint8_t> p) {
-            if (!deaf)
-                channel.OnPayload(p);
-        });
-    }
-
     bool Connect(const std::array<uint8_t, netcode::kConnectTokenBytes>& token, double now) {
-        return net.Connect(token, false, now);
+        return net.Connect(token, now);
     }
-    bool Connected() const { return net.State() == netcode::ClientState::Connected; }
+    bool Connected() const { return net.Connected(); }
 
     void Send(Endpoint endpoint, flatbuffers::FlatBufferBuilder& b, bool reliable = true) {
-        channel.Send(static_cast<uint8_t>(endpoint), {b.GetBufferPointer(), b.GetSize()}, reliable);
+        net.Send(endpoint, {b.GetBufferPointer(), b.GetSize()}, reliable);
     }
-    void SendEmpty(Endpoint endpoint) { channel.Send(static_cast<uint8_t>(endpoint), {}, true); }
+    void SendEmpty(Endpoint endpoint) { net.Send(endpoint, {}, true); }
+    // Deaf, every payload is lost, so nothing is acknowledged either.
+    void Deafen(bool deaf) {
+        net.SetLinks(std::nullopt, deaf ? std::optional(net::game::SimulatedLink{{.dropRate = 1}})
+                                        : std::nullopt);
+    }
 
     void Join(std::string_view room) {
         flatbuffers::FlatBufferBuilder b;
@@ -75,10 +67,11 @@ class TestClient {
         }));
     }
 
-    netcode::Client net;
-    net::game::GameChannel channel;
-    bool deaf = false;  // every payload is lost, so nothing is acknowledged
     std::vector<std::pair<uint8_t, std::vector<uint8_t>>> received;
+    net::game::GameConnection net{
+        {}, [this](const net::game::ReceivedMessage& m) {
+            received.push_back({m.endpoint, {m.payload.begin(), m.payload.end()}});
+        }};
 };
 
 class GameServerLoopback : public ::testing::Test {
@@ -127,9 +120,9 @@ class GameServerLoopback : public ::testing::Test {
     void Step() {
         now += kStep;
         for (auto& c : clients) {
-            c->net.Tick(now);
+            c->net.Step(now);
             if (++replayCounter % 12 == 0)
-                c->channel.ReplayBuffer();
+                c->net.ReplayBuffer();
         }
         server->Update(now);
     }
