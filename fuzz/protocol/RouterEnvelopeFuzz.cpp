@@ -16,6 +16,7 @@
 namespace {
 
 using vexor::protocol::ReadVerified;
+using vexor::protocol::StringOrEmpty;
 
 volatile std::size_t g_sink;
 
@@ -59,10 +60,6 @@ void ReadRefusal(std::span<const std::uint8_t> bytes) {
     }
 }
 
-std::string_view View(const flatbuffers::String* text) {
-    return text ? text->string_view() : std::string_view{};
-}
-
 // What the client does with a frame: read the envelope, then the payload its
 // (service, endpoint) names.
 void ReadFrame(std::span<const std::uint8_t> bytes) {
@@ -71,8 +68,8 @@ void ReadFrame(std::span<const std::uint8_t> bytes) {
         return;
     const std::span<const std::uint8_t> payload(envelope->Payload()->data(),
                                                 envelope->Payload()->size());
-    const auto service = View(envelope->Service());
-    const auto endpoint = View(envelope->Endpoint());
+    const auto service = StringOrEmpty(envelope->Service());
+    const auto endpoint = StringOrEmpty(envelope->Endpoint());
     if (service != "u" && service != "mm")
         return;
     if (endpoint == "UG")

@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     // Payload vectors arrive 4-aligned; copy so the reader sees the same.
     const std::vector<std::uint8_t> payload(data + 1, data + size);
-    const auto endpoint = static_cast<Endpoint>(data[0] % 46);
+    const auto endpoint = static_cast<Endpoint>(data[0] % vexor::protocol::GameUDPEndpointCount);
     (void)DecodeClientMessage(endpoint, payload);
     (void)DecodeJoinMatch(payload);
     return 0;

@@ -2,6 +2,7 @@
 
 #include <flatbuffers/flatbuffers.h>
 
+#include "protocol/ReadVerified.h"
 #include "schema/router_generated.h"
 
 namespace vexor::server::bots {
@@ -10,10 +11,7 @@ namespace {
 
 template <typename Table>
 const Table* Read(const std::vector<uint8_t>& bytes) {
-    flatbuffers::Verifier verifier(bytes.data(), bytes.size());
-    return !bytes.empty() && verifier.VerifyBuffer<Table>(nullptr)
-               ? flatbuffers::GetRoot<Table>(bytes.data())
-               : nullptr;
+    return protocol::ReadVerifiedSilent<Table>(bytes);
 }
 
 std::string_view View(const flatbuffers::String* s) {

@@ -1,6 +1,6 @@
 #include "server/game/MessageCodec.h"
 
-#include <type_traits>
+#include <vector>
 
 #include "protocol/ReadVerified.h"
 #include "schema/game_generated.h"
@@ -8,26 +8,18 @@
 namespace vexor::server::game {
 
 namespace fb = UDPPackets;
+using protocol::GameMessage;
+using protocol::ToClientOf;
+using protocol::ToServerOf;
 
 namespace {
 
-template <typename Table>
-const Table* Read(std::span<const uint8_t> payload, std::string_view name) {
-    return protocol::ReadVerified<Table>(payload, name);
-}
+// ---- Reading: each request table into the rules' value ----------------------
 
-std::optional<ClientMessage> Empty(std::span<const uint8_t> payload, ClientMessage message) {
-    if (!payload.empty())
-        return std::nullopt;
-    return message;
-}
-
-std::optional<ClientMessage> DecodeInput(std::span<const uint8_t> payload) {
-    const auto* t = Read<fb::InputState>(payload, "InputState");
-    if (!t)
-        return std::nullopt;
-    in::InputState input{t->StartPredictionID(), {}};
-    if (const auto* inputs = t->Inputs()) {
+// One per client per tick: the inputs go straight into the rules' vector.
+in::InputState Read(const fb::InputState& t) {
+    in::InputState input{t.StartPredictionID(), {}};
+    if (const auto* inputs = t.Inputs()) {
         input.Inputs.reserve(inputs->size());
         for (const auto* v : *inputs) {
             input.Inputs.push_back(v ? Vec2{v->X(), v->Y()} : Vec2{});
@@ -35,135 +27,114 @@ std::optional<ClientMessage> DecodeInput(std::span<const uint8_t> payload) {
     }
     return input;
 }
+in::EnterVent Read(const fb::EnterVent& t) {
+    return {t.VentIndex()};
+}
+in::NavigateToVent Read(const fb::NavigateToVent& t) {
+    return {t.VentIndex()};
+}
+in::ExitVent Read(const fb::ExitVent& t) {
+    return {t.VentIndex()};
+}
+in::KillPlayer Read(const fb::KillPlayer& t) {
+    return {t.PlayerNumber()};
+}
+in::EmergencyMeeting Read(const fb::EmergencyMeeting&) {
+    return {};  // the caller is the sender, whatever it wrote
+}
+in::ReportBody Read(const fb::ReportBody& t) {
+    return {t.PlayerNumber()};
+}
+in::ChatMessage Read(const fb::ChatMessage& t) {
+    return {std::string(protocol::StringOrEmpty(t.Message()))};
+}
+in::RegisterVote Read(const fb::RegisterVote& t) {
+    return {t.Vote()};
+}
+in::TaskStart Read(const fb::TaskStart& t) {
+    return {t.TaskID()};
+}
+in::TaskEnd Read(const fb::TaskEnd& t) {
+    return {t.TaskID()};
+}
+in::PlayerCustomize Read(const fb::PlayerCustomize& t) {
+    return {t.Color()};
+}
+in::Sabotage Read(const fb::Sabotage& t) {
+    return {t.SabotageId()};
+}
+in::SabotageTaskEnd Read(const fb::SabotageTaskEnd& t) {
+    return {t.SabotageId(), t.TaskId()};
+}
+in::SabotageTaskStart Read(const fb::SabotageTaskStart& t) {
+    return {t.TaskId()};
+}
+in::KickUser Read(const fb::KickUser& t) {
+    return {t.PlayerNumber()};
+}
+in::PlayerHatPetCustomize Read(const fb::PlayerHatPetCustomize& t) {
+    return {t.HatIndex(), t.PetIndex()};
+}
+
+// A kind without a table must come without bytes.
+template <Endpoint Kind>
+std::optional<ClientMessage> Decode(std::span<const uint8_t> payload) {
+    using Table = ToServerOf<Kind>;
+    if constexpr (protocol::PayloadTable<Table>) {
+        const auto* table = protocol::ReadVerified<Table>(payload, GameMessage<Kind>::ToServerName);
+        if (!table)
+            return std::nullopt;
+        in::Message<Kind> message = Read(*table);
+        return message;
+    } else {
+        if (!payload.empty())
+            return std::nullopt;
+        return in::Message<Kind>{};
+    }
+}
 
 }  // namespace
 
 std::optional<ClientMessage> DecodeClientMessage(Endpoint endpoint,
                                                  std::span<const uint8_t> payload) {
-    using E = Endpoint;
-    switch (endpoint) {
-        case E::InputState:
-            return DecodeInput(payload);
-        case E::EnterVent:
-            if (const auto* t = Read<fb::EnterVent>(payload, "EnterVent")) {
-                return in::EnterVent{t->VentIndex()};
-            }
-            return std::nullopt;
-        case E::NavigateToVent:
-            if (const auto* t = Read<fb::NavigateToVent>(payload, "NavigateToVent")) {
-                return in::NavigateToVent{t->VentIndex()};
-            }
-            return std::nullopt;
-        case E::ExitVent:
-            if (const auto* t = Read<fb::ExitVent>(payload, "ExitVent")) {
-                return in::ExitVent{t->VentIndex()};
-            }
-            return std::nullopt;
-        case E::KillPlayer:
-            if (const auto* t = Read<fb::KillPlayer>(payload, "KillPlayer")) {
-                return in::KillPlayer{t->PlayerNumber()};
-            }
-            return std::nullopt;
-        case E::EmergencyMeeting:
-            if (Read<fb::EmergencyMeeting>(payload, "EmergencyMeeting"))
-                return in::EmergencyMeeting{};
-            return std::nullopt;
-        case E::ReportBody:
-            if (const auto* t = Read<fb::ReportBody>(payload, "ReportBody")) {
-                return in::ReportBody{t->PlayerNumber()};
-            }
-            return std::nullopt;
-        case E::ChatMessage:
-            if (const auto* t = Read<fb::ChatMessage>(payload, "ChatMessage")) {
-                return in::ChatMessage{t->Message() ? t->Message()->str() : std::string()};
-            }
-            return std::nullopt;
-        case E::RegisterVote:
-            if (const auto* t = Read<fb::RegisterVote>(payload, "RegisterVote")) {
-                return in::RegisterVote{t->Vote()};
-            }
-            return std::nullopt;
-        case E::TaskStart:
-            if (const auto* t = Read<fb::TaskStart>(payload, "TaskStart")) {
-                return in::TaskStart{t->TaskID()};
-            }
-            return std::nullopt;
-        case E::TaskEnd:
-            if (const auto* t = Read<fb::TaskEnd>(payload, "TaskEnd"))
-                return in::TaskEnd{t->TaskID()};
-            return std::nullopt;
-        case E::PlayerCustomize:
-            if (const auto* t = Read<fb::PlayerCustomize>(payload, "PlayerCustomize")) {
-                return in::PlayerCustomize{t->Color()};
-            }
-            return std::nullopt;
-        case E::PlayerHatPetCustomize:
-            if (const auto* t = Read<fb::PlayerHatPetCustomize>(payload, "PlayerHatPetCustomize")) {
-                return in::PlayerHatPetCustomize{t->HatIndex(), t->PetIndex()};
-            }
-            return std::nullopt;
-        case E::Sabotage:
-            if (const auto* t = Read<fb::Sabotage>(payload, "Sabotage")) {
-                return in::Sabotage{t->SabotageId()};
-            }
-            return std::nullopt;
-        case E::SabotageTaskStart:
-            if (const auto* t = Read<fb::SabotageTaskStart>(payload, "SabotageTaskStart")) {
-                return in::SabotageTaskStart{t->TaskId()};
-            }
-            return std::nullopt;
-        case E::SabotageTaskEnd:
-            if (const auto* t = Read<fb::SabotageTaskEnd>(payload, "SabotageTaskEnd")) {
-                return in::SabotageTaskEnd{t->SabotageId(), t->TaskId()};
-            }
-            return std::nullopt;
-        case E::KickUser:
-            if (const auto* t = Read<fb::KickUser>(payload, "KickUser")) {
-                return in::KickUser{t->PlayerNumber()};
-            }
-            return std::nullopt;
-        case E::GameStart:
-            return Empty(payload, in::GameStart{});
-        case E::AccessCamera:
-            return Empty(payload, in::AccessCamera{});
-        case E::ReleaseCamera:
-            return Empty(payload, in::ReleaseCamera{});
-        case E::AccessSensors:
-            return Empty(payload, in::AccessSensors{});
-        case E::ReleaseSensors:
-            return Empty(payload, in::ReleaseSensors{});
-        case E::ToggleRoomType:
-            return Empty(payload, in::ToggleRoomType{});
-        default:
-            return std::nullopt;
-    }
+    std::optional<ClientMessage> message;
+    protocol::WithKind(endpoint, [&]<Endpoint Kind>() {
+        if constexpr (in::ForRoom<Kind>::value)
+            message = Decode<Kind>(payload);
+    });
+    return message;
 }
 
 std::optional<std::string> DecodeJoinMatch(std::span<const uint8_t> payload) {
-    const auto* t = Read<fb::JoinMatch>(payload, "JoinMatch");
+    const auto* t = protocol::ReadVerified<ToServerOf<Endpoint::JoinMatch>>(
+        payload, GameMessage<Endpoint::JoinMatch>::ToServerName);
     if (!t)
         return std::nullopt;
-    return t->RoomID() ? t->RoomID()->str() : std::string();
+    return std::string(protocol::StringOrEmpty(t->RoomID()));
 }
 
 namespace {
 
-using Builder = flatbuffers::FlatBufferBuilder;
+// ---- Writing: each message as its kind's table ------------------------------
 
-flatbuffers::Offset<fb::Player> WritePlayer(Builder& b, const PlayerInfo& p) {
+using Builder = flatbuffers::FlatBufferBuilder;
+template <typename Table>
+using Offset = flatbuffers::Offset<Table>;
+
+Offset<fb::Player> WritePlayer(Builder& b, const PlayerInfo& p) {
     return fb::CreatePlayer(b, p.Number, p.Color, p.Vexor, b.CreateString(p.Name), 0, p.Hat, p.Pet);
 }
 
-flatbuffers::Offset<flatbuffers::Vector<flatbuffers::Offset<fb::Player>>> WritePlayers(
+Offset<flatbuffers::Vector<Offset<fb::Player>>> WritePlayers(
     Builder& b, const std::vector<PlayerInfo>& players) {
-    std::vector<flatbuffers::Offset<fb::Player>> offsets;
+    std::vector<Offset<fb::Player>> offsets;
     offsets.reserve(players.size());
     for (const auto& p : players)
         offsets.push_back(WritePlayer(b, p));
     return b.CreateVector(offsets);
 }
 
-flatbuffers::Offset<fb::OnlineGameSettings> WriteSettings(Builder& b, const GameSettings& s) {
+Offset<fb::OnlineGameSettings> WriteSettings(Builder& b, const GameSettings& s) {
     return fb::CreateOnlineGameSettings(
         b, s.NumVexors, s.MaxPlayers, s.MinPlayers, s.IdealWaitTimeInSeconds, s.StartTimeInSeconds,
         s.KillDistance, s.KillCooldownTime, s.GameStartVexorActionCooldown,
@@ -172,123 +143,128 @@ flatbuffers::Offset<fb::OnlineGameSettings> WriteSettings(Builder& b, const Game
         s.PrivateRoomStartTimeInSeconds, s.CrewVisionRadius, s.VexorVisionRadius);
 }
 
-// Finishes the table built by `write`; kinds without a table write nothing.
-struct Writer {
-    Builder& b;
+// 30 times a second to every player: the entry offsets live in storage kept
+// across messages, so a warm encoder allocates nothing.
+Offset<fb::WorldState> Write(Builder& b, const out::WorldState& m) {
+    thread_local std::vector<Offset<fb::PlayerState>> states;
+    states.clear();
+    for (const auto& s : m.PlayerStates)
+        states.push_back(fb::CreatePlayerState(b, s.PlayerIndex, s.X, s.Y, s.PredictionID));
+    return fb::CreateWorldState(b, b.CreateVector(states));
+}
+Offset<fb::EnterVentAck> Write(Builder& b, const out::EnterVentAck& m) {
+    return fb::CreateEnterVentAck(b, m.Initiator, m.VentIndex);
+}
+Offset<fb::NavigateToVentAck> Write(Builder& b, const out::NavigateToVentAck& m) {
+    return fb::CreateNavigateToVentAck(b, m.Initiator, m.VentIndex);
+}
+Offset<fb::ExitVentAck> Write(Builder& b, const out::ExitVentAck& m) {
+    return fb::CreateExitVentAck(b, m.Initiator, m.VentIndex);
+}
+Offset<fb::EmergencyMeetingInfo> Write(Builder& b, const out::EmergencyMeetingInfo& m) {
+    return fb::CreateEmergencyMeetingInfo(b, m.PlayerNumber, m.TimeToVote);
+}
+Offset<fb::ReportBodyInfo> Write(Builder& b, const out::ReportBodyInfo& m) {
+    return fb::CreateReportBodyInfo(b, m.PlayerNumber, m.KilledPlayer, m.TimeToVote);
+}
+Offset<fb::ChatMessage> Write(Builder& b, const out::ChatMessage& m) {
+    return fb::CreateChatMessage(b, m.PlayerNumber, b.CreateString(m.Message), m.Time);
+}
+Offset<fb::RegisterVoteAck> Write(Builder& b, const out::RegisterVoteAck& m) {
+    return fb::CreateRegisterVoteAck(b, m.PlayerNumber, m.VotingTime);
+}
+Offset<fb::StartVoting> Write(Builder& b, const out::StartVoting& m) {
+    return fb::CreateStartVoting(b, m.VotingTime);
+}
+Offset<fb::VotingResult> Write(Builder& b, const out::VotingResult& m) {
+    return fb::CreateVotingResult(b, b.CreateVector(m.Votes), m.Vexor);
+}
+Offset<fb::TaskStartAck> Write(Builder& b, const out::TaskStartAck& m) {
+    return fb::CreateTaskStartAck(b, m.Success);
+}
+Offset<fb::TaskCompleteStatus> Write(Builder& b, const out::TaskCompleteStatus& m) {
+    return fb::CreateTaskCompleteStatus(b, m.TasksDone, m.CompletedTaskID, m.SubTaskID);
+}
+// A refusal carries its reason and the room only.
+Offset<fb::JoinMatchAck> Write(Builder& b, const out::JoinMatchAck& m) {
+    auto message = m.Message.empty() ? 0 : b.CreateString(m.Message);
+    auto room = b.CreateString(m.RoomID);
+    if (!m.Success)
+        return fb::CreateJoinMatchAck(b, false, message, 0, room);
+    auto settings = WriteSettings(b, m.Settings);
+    auto state = fb::CreateOnlineGameState(b, WritePlayers(b, m.Players));
+    return fb::CreateJoinMatchAck(b, true, message, m.PlayerIndex, room, settings, state, m.Private,
+                                  m.IsHost);
+}
+Offset<fb::PlayerJoin> Write(Builder& b, const out::PlayerJoin& m) {
+    return fb::CreatePlayerJoin(b, WritePlayers(b, m.Players));
+}
+Offset<fb::PlayerDisconnect> Write(Builder& b, const out::PlayerDisconnect& m) {
+    return fb::CreatePlayerDisconnect(b, m.Number, m.TasksDone, m.Vexor);
+}
+Offset<fb::GameStart> Write(Builder& b, const out::GameStart& m) {
+    return fb::CreateGameStart(b, b.CreateVector(m.Vexors), b.CreateVector(m.Tasks), m.TotalTasks,
+                               b.CreateVector(m.SubTasksSet));
+}
+Offset<fb::GameEnd> Write(Builder& b, const out::GameEnd& m) {
+    return fb::CreateGameEnd(b, m.Winner, b.CreateVector(m.Vexors), m.Reason);
+}
+Offset<fb::KillPlayerAck> Write(Builder& b, const out::KillPlayerAck& m) {
+    return fb::CreateKillPlayerAck(b, m.Initiator, m.PlayerNumber, m.X, m.Y);
+}
+Offset<fb::PlayerCustomizeResponse> Write(Builder& b, const out::PlayerCustomizeResponse& m) {
+    return fb::CreatePlayerCustomizeResponse(b, m.Initiator, m.PlayerNumber, m.ColorIndex);
+}
+Offset<fb::AccessCameraAck> Write(Builder& b, const out::AccessCameraAck& m) {
+    return fb::CreateAccessCameraAck(b, m.Success);
+}
+Offset<fb::ReleaseCameraAck> Write(Builder& b, const out::ReleaseCameraAck& m) {
+    return fb::CreateReleaseCameraAck(b, m.Success, m.NumPlayersUsingCamera);
+}
+Offset<fb::AccessSensorsAck> Write(Builder& b, const out::AccessSensorsAck& m) {
+    return fb::CreateAccessSensorsAck(b, m.Success);
+}
+Offset<fb::ReleaseSensorsAck> Write(Builder& b, const out::ReleaseSensorsAck& m) {
+    return fb::CreateReleaseSensorsAck(b, m.Success);
+}
+Offset<fb::Sabotage> Write(Builder& b, const out::Sabotage& m) {
+    return fb::CreateSabotage(b, m.SabotageId);
+}
+Offset<fb::SabotageFinish> Write(Builder& b, const out::SabotageFinish& m) {
+    return fb::CreateSabotageFinish(b, m.SabotageId);
+}
+Offset<fb::SabotageTaskStartAck> Write(Builder& b, const out::SabotageTaskStartAck& m) {
+    return fb::CreateSabotageTaskStartAck(b, 0, m.Success);
+}
+Offset<fb::SabotageTaskEndAck> Write(Builder& b, const out::SabotageTaskEndAck& m) {
+    return fb::CreateSabotageTaskEndAck(b, 0, m.TaskId);
+}
+Offset<fb::KickUser> Write(Builder& b, const out::KickUser& m) {
+    return fb::CreateKickUser(b, m.PlayerNumber);
+}
+Offset<fb::SwitchHost> Write(Builder& b, const out::SwitchHost& m) {
+    return fb::CreateSwitchHost(b, 0, m.NewHost);
+}
+Offset<fb::PlayerHatPetCustomizeResponse> Write(Builder& b,
+                                                const out::PlayerHatPetCustomizeResponse& m) {
+    return fb::CreatePlayerHatPetCustomizeResponse(b, m.PlayerNumber, m.PetIndex, m.HatIndex);
+}
 
-    void operator()(const out::WorldState& m) const {
-        std::vector<flatbuffers::Offset<fb::PlayerState>> states;
-        states.reserve(m.PlayerStates.size());
-        for (const auto& s : m.PlayerStates) {
-            states.push_back(fb::CreatePlayerState(b, s.PlayerIndex, s.X, s.Y, s.PredictionID));
-        }
-        b.Finish(fb::CreateWorldState(b, b.CreateVector(states)));
+// Kinds without a table write nothing.
+template <Endpoint Kind>
+void Encode(Builder& b, const out::Message<Kind>& message) {
+    if constexpr (protocol::PayloadTable<ToClientOf<Kind>>) {
+        const Offset<ToClientOf<Kind>> table = Write(b, message);
+        b.Finish(table);
     }
-    void operator()(const out::EnterVentAck& m) const {
-        b.Finish(fb::CreateEnterVentAck(b, m.Initiator, m.VentIndex));
-    }
-    void operator()(const out::NavigateToVentAck& m) const {
-        b.Finish(fb::CreateNavigateToVentAck(b, m.Initiator, m.VentIndex));
-    }
-    void operator()(const out::ExitVentAck& m) const {
-        b.Finish(fb::CreateExitVentAck(b, m.Initiator, m.VentIndex));
-    }
-    void operator()(const out::EmergencyMeetingInfo& m) const {
-        b.Finish(fb::CreateEmergencyMeetingInfo(b, m.PlayerNumber, m.TimeToVote));
-    }
-    void operator()(const out::ReportBodyInfo& m) const {
-        b.Finish(fb::CreateReportBodyInfo(b, m.PlayerNumber, m.KilledPlayer, m.TimeToVote));
-    }
-    void operator()(const out::ChatMessage& m) const {
-        b.Finish(fb::CreateChatMessage(b, m.PlayerNumber, b.CreateString(m.Message), m.Time));
-    }
-    void operator()(const out::RegisterVoteAck& m) const {
-        b.Finish(fb::CreateRegisterVoteAck(b, m.PlayerNumber, m.VotingTime));
-    }
-    void operator()(const out::StartVoting& m) const {
-        b.Finish(fb::CreateStartVoting(b, m.VotingTime));
-    }
-    void operator()(const out::VotingResult& m) const {
-        b.Finish(fb::CreateVotingResult(b, b.CreateVector(m.Votes), m.Vexor));
-    }
-    void operator()(const out::TaskStartAck& m) const {
-        b.Finish(fb::CreateTaskStartAck(b, m.Success));
-    }
-    void operator()(const out::TaskCompleteStatus& m) const {
-        b.Finish(fb::CreateTaskCompleteStatus(b, m.TasksDone, m.CompletedTaskID, m.SubTaskID));
-    }
-    void operator()(const out::JoinMatchAck& m) const {
-        auto message = m.Message.empty() ? 0 : b.CreateString(m.Message);
-        auto room = b.CreateString(m.RoomID);
-        if (!m.Success) {
-            b.Finish(fb::CreateJoinMatchAck(b, false, message, 0, room));
-            return;
-        }
-        auto settings = WriteSettings(b, m.Settings);
-        auto state = fb::CreateOnlineGameState(b, WritePlayers(b, m.Players));
-        b.Finish(fb::CreateJoinMatchAck(b, true, message, m.PlayerIndex, room, settings, state,
-                                        m.Private, m.IsHost));
-    }
-    void operator()(const out::PlayerJoin& m) const {
-        b.Finish(fb::CreatePlayerJoin(b, WritePlayers(b, m.Players)));
-    }
-    void operator()(const out::PlayerDisconnect& m) const {
-        b.Finish(fb::CreatePlayerDisconnect(b, m.Number, m.TasksDone, m.Vexor));
-    }
-    void operator()(const out::GameStart& m) const {
-        b.Finish(fb::CreateGameStart(b, b.CreateVector(m.Vexors), b.CreateVector(m.Tasks),
-                                     m.TotalTasks, b.CreateVector(m.SubTasksSet)));
-    }
-    void operator()(const out::GameEnd& m) const {
-        b.Finish(fb::CreateGameEnd(b, m.Winner, b.CreateVector(m.Vexors), m.Reason));
-    }
-    void operator()(const out::KillPlayerAck& m) const {
-        b.Finish(fb::CreateKillPlayerAck(b, m.Initiator, m.PlayerNumber, m.X, m.Y));
-    }
-    void operator()(const out::PlayerCustomizeResponse& m) const {
-        b.Finish(fb::CreatePlayerCustomizeResponse(b, m.Initiator, m.PlayerNumber, m.ColorIndex));
-    }
-    void operator()(const out::AccessCameraAck& m) const {
-        b.Finish(fb::CreateAccessCameraAck(b, m.Success));
-    }
-    void operator()(const out::ReleaseCameraAck& m) const {
-        b.Finish(fb::CreateReleaseCameraAck(b, m.Success, m.NumPlayersUsingCamera));
-    }
-    void operator()(const out::AccessSensorsAck& m) const {
-        b.Finish(fb::CreateAccessSensorsAck(b, m.Success));
-    }
-    void operator()(const out::ReleaseSensorsAck& m) const {
-        b.Finish(fb::CreateReleaseSensorsAck(b, m.Success));
-    }
-    void operator()(const out::Sabotage& m) const { b.Finish(fb::CreateSabotage(b, m.SabotageId)); }
-    void operator()(const out::SabotageFinish& m) const {
-        b.Finish(fb::CreateSabotageFinish(b, m.SabotageId));
-    }
-    void operator()(const out::SabotageTaskStartAck& m) const {
-        b.Finish(fb::CreateSabotageTaskStartAck(b, 0, m.Success));
-    }
-    void operator()(const out::SabotageTaskEndAck& m) const {
-        b.Finish(fb::CreateSabotageTaskEndAck(b, 0, m.TaskId));
-    }
-    void operator()(const out::KickUser& m) const {
-        b.Finish(fb::CreateKickUser(b, m.PlayerNumber));
-    }
-    void operator()(const out::SwitchHost& m) const {
-        b.Finish(fb::CreateSwitchHost(b, 0, m.NewHost));
-    }
-    void operator()(const out::PlayerHatPetCustomizeResponse& m) const {
-        b.Finish(
-            fb::CreatePlayerHatPetCustomizeResponse(b, m.PlayerNumber, m.PetIndex, m.HatIndex));
-    }
-    void operator()(const out::ToggleRoomType&) const {}
-    void operator()(const out::StartingSoon&) const {}
-};
+}
 
 }  // namespace
 
 std::span<const uint8_t> EncodeServerMessage(const ServerMessage& message, Builder& builder) {
     builder.Clear();
-    std::visit(Writer{builder}, message);
+    std::visit([&builder]<Endpoint Kind>(const out::Message<Kind>& m) { Encode(builder, m); },
+               message);
     if (builder.GetSize() == 0)
         return {};
     return {builder.GetBufferPointer(), builder.GetSize()};

@@ -1,15 +1,20 @@
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
 #include "common/Math.h"
-#include "protocol/GameUDPEndpoints.h"
+#include "protocol/GameMessage.h"
 
 // Decoded game messages as the rules see them. The network layer turns the
 // FlatBuffers tables into these values and back; the rules never touch bytes.
+// Each value is the message of one kind, in::Message<Kind> or
+// out::Message<Kind>, so the set of messages and the table each travels as
+// come from the protocol's list of kinds.
 namespace vexor::server::game {
 
 using Endpoint = protocol::GameUDPEndpoints;
@@ -49,81 +54,133 @@ struct PlayerInfo {
 
 namespace in {
 
-struct InputState {
+// A request of kind `Kind`; a kind sent without a table carries nothing.
+// Player numbers a client writes into its own requests are never trusted,
+// so they are not carried here.
+template <Endpoint Kind>
+struct Message;
+template <Endpoint Kind>
+requires std::same_as<protocol::ToServerOf<Kind>, protocol::Bare>
+struct Message<Kind> {
+};
+
+template <>
+struct Message<Endpoint::InputState> {
     uint32_t StartPredictionID = 0;
     std::vector<Vec2> Inputs;
 };
-struct EnterVent {
+template <>
+struct Message<Endpoint::EnterVent> {
     uint8_t VentIndex = 0;
 };
-struct NavigateToVent {
+template <>
+struct Message<Endpoint::NavigateToVent> {
     uint8_t VentIndex = 0;
 };
-struct ExitVent {
+template <>
+struct Message<Endpoint::ExitVent> {
     uint8_t VentIndex = 0;
 };
-struct KillPlayer {
+template <>
+struct Message<Endpoint::KillPlayer> {
     uint8_t PlayerNumber = 0;
 };
-struct EmergencyMeeting {};
-struct ReportBody {
+template <>
+struct Message<Endpoint::EmergencyMeeting> {};
+template <>
+struct Message<Endpoint::ReportBody> {
     uint8_t PlayerNumber = 0;
 };
-struct ChatMessage {
+template <>
+struct Message<Endpoint::ChatMessage> {
     std::string Message;
 };
-struct RegisterVote {
+template <>
+struct Message<Endpoint::RegisterVote> {
     int8_t Vote = 0;
 };
-struct TaskStart {
+template <>
+struct Message<Endpoint::TaskStart> {
     int8_t TaskID = 0;
 };
-struct TaskEnd {
+template <>
+struct Message<Endpoint::TaskEnd> {
     int8_t TaskID = 0;
 };
-struct GameStart {};
-struct PlayerCustomize {
+template <>
+struct Message<Endpoint::PlayerCustomize> {
     uint8_t Color = 0;
 };
-struct AccessCamera {};
-struct ReleaseCamera {};
-struct AccessSensors {};
-struct ReleaseSensors {};
-struct Sabotage {
+template <>
+struct Message<Endpoint::Sabotage> {
     int8_t SabotageId = 0;
 };
-struct SabotageTaskStart {
-    int8_t TaskId = 0;
-};
-struct SabotageTaskEnd {
+template <>
+struct Message<Endpoint::SabotageTaskEnd> {
     int8_t SabotageId = 0;
     int8_t TaskId = 0;
 };
-struct ToggleRoomType {};
-struct KickUser {
+template <>
+struct Message<Endpoint::SabotageTaskStart> {
+    int8_t TaskId = 0;
+};
+template <>
+struct Message<Endpoint::KickUser> {
     int32_t PlayerNumber = 0;
 };
-struct PlayerHatPetCustomize {
+template <>
+struct Message<Endpoint::PlayerHatPetCustomize> {
     uint8_t HatIndex = 0;
     uint8_t PetIndex = 0;
 };
 
+using InputState = Message<Endpoint::InputState>;
+using EnterVent = Message<Endpoint::EnterVent>;
+using NavigateToVent = Message<Endpoint::NavigateToVent>;
+using ExitVent = Message<Endpoint::ExitVent>;
+using KillPlayer = Message<Endpoint::KillPlayer>;
+using EmergencyMeeting = Message<Endpoint::EmergencyMeeting>;
+using ReportBody = Message<Endpoint::ReportBody>;
+using ChatMessage = Message<Endpoint::ChatMessage>;
+using RegisterVote = Message<Endpoint::RegisterVote>;
+using TaskStart = Message<Endpoint::TaskStart>;
+using TaskEnd = Message<Endpoint::TaskEnd>;
+using GameStart = Message<Endpoint::GameStart>;
+using PlayerCustomize = Message<Endpoint::PlayerCustomize>;
+using AccessCamera = Message<Endpoint::AccessCamera>;
+using ReleaseCamera = Message<Endpoint::ReleaseCamera>;
+using AccessSensors = Message<Endpoint::AccessSensors>;
+using ReleaseSensors = Message<Endpoint::ReleaseSensors>;
+using Sabotage = Message<Endpoint::Sabotage>;
+using SabotageTaskEnd = Message<Endpoint::SabotageTaskEnd>;
+using SabotageTaskStart = Message<Endpoint::SabotageTaskStart>;
+using ToggleRoomType = Message<Endpoint::ToggleRoomType>;
+using KickUser = Message<Endpoint::KickUser>;
+using PlayerHatPetCustomize = Message<Endpoint::PlayerHatPetCustomize>;
+
+// What a room is handed: every kind a client sends but the join and
+// acknowledgements, which are handled before a room sees a message.
+template <Endpoint Kind>
+struct ForRoom : std::bool_constant<!std::same_as<protocol::ToServerOf<Kind>, protocol::Absent> &&
+                                    Kind != Endpoint::JoinMatch && Kind != Endpoint::Ack> {};
+
 }  // namespace in
 
-// Everything a joined player may send (the join itself and acknowledgements
-// are handled before a room sees a message). Player numbers a client writes
-// into its own messages are never trusted, so they are not carried here.
-using ClientMessage =
-    std::variant<in::InputState, in::EnterVent, in::NavigateToVent, in::ExitVent, in::KillPlayer,
-                 in::EmergencyMeeting, in::ReportBody, in::ChatMessage, in::RegisterVote,
-                 in::TaskStart, in::TaskEnd, in::GameStart, in::PlayerCustomize, in::AccessCamera,
-                 in::ReleaseCamera, in::AccessSensors, in::ReleaseSensors, in::Sabotage,
-                 in::SabotageTaskStart, in::SabotageTaskEnd, in::ToggleRoomType, in::KickUser,
-                 in::PlayerHatPetCustomize>;
+// Everything a joined player may send.
+using ClientMessage = protocol::KindVariant<in::Message, in::ForRoom>;
 
 // ---- Server to client -------------------------------------------------------
 
 namespace out {
+
+// What the server sends on kind `Kind`; a kind sent without a table carries
+// nothing.
+template <Endpoint Kind>
+struct Message;
+template <Endpoint Kind>
+requires std::same_as<protocol::ToClientOf<Kind>, protocol::Bare>
+struct Message<Kind> {
+};
 
 struct PlayerState {
     uint8_t PlayerIndex = 0;
@@ -132,55 +189,69 @@ struct PlayerState {
     uint32_t PredictionID = 0;
     friend bool operator==(const PlayerState&, const PlayerState&) = default;
 };
-struct WorldState {
+
+template <>
+struct Message<Endpoint::WorldState> {
     std::vector<PlayerState> PlayerStates;
 };
-struct EnterVentAck {
+template <>
+struct Message<Endpoint::EnterVent> {
     uint8_t Initiator = 0;
     uint8_t VentIndex = 0;
 };
-struct NavigateToVentAck {
+template <>
+struct Message<Endpoint::NavigateToVent> {
     uint8_t Initiator = 0;
     uint8_t VentIndex = 0;
 };
-struct ExitVentAck {
+template <>
+struct Message<Endpoint::ExitVent> {
     uint8_t Initiator = 0;
     uint8_t VentIndex = 0;
 };
-struct EmergencyMeetingInfo {
+template <>
+struct Message<Endpoint::EmergencyMeeting> {
     uint8_t PlayerNumber = 0;
     uint8_t TimeToVote = 0;
 };
-struct ReportBodyInfo {
+template <>
+struct Message<Endpoint::ReportBody> {
     uint8_t PlayerNumber = 0;  // the dead player
     uint8_t KilledPlayer = 0;  // the reporter
     uint8_t TimeToVote = 0;
 };
-struct ChatMessage {
+template <>
+struct Message<Endpoint::ChatMessage> {
     uint8_t PlayerNumber = 0;
     std::string Message;
     uint64_t Time = 0;
 };
-struct RegisterVoteAck {
+template <>
+struct Message<Endpoint::RegisterVote> {
     uint8_t PlayerNumber = 0;
     uint8_t VotingTime = 0;
 };
-struct StartVoting {
+template <>
+struct Message<Endpoint::StartVoting> {
     uint8_t VotingTime = 0;
 };
-struct VotingResult {
+template <>
+struct Message<Endpoint::VotingResult> {
     std::vector<int8_t> Votes;
     bool Vexor = false;
 };
-struct TaskStartAck {
+template <>
+struct Message<Endpoint::TaskStart> {
     bool Success = false;
 };
-struct TaskCompleteStatus {
+template <>
+struct Message<Endpoint::TaskCompleteStatus> {
     int32_t TasksDone = 0;
     int8_t CompletedTaskID = 0;
     int8_t SubTaskID = 0;
 };
-struct JoinMatchAck {
+template <>
+struct Message<Endpoint::JoinMatch> {
     bool Success = false;
     std::string Message;
     uint8_t PlayerIndex = 0;
@@ -190,86 +261,133 @@ struct JoinMatchAck {
     bool Private = false;
     bool IsHost = false;
 };
-struct PlayerJoin {
+template <>
+struct Message<Endpoint::PlayerJoin> {
     std::vector<PlayerInfo> Players;
 };
-struct PlayerDisconnect {
+template <>
+struct Message<Endpoint::PlayerDisconnect> {
     uint8_t Number = 0;
     int32_t TasksDone = 0;
     bool Vexor = false;
 };
-struct GameStart {
+template <>
+struct Message<Endpoint::GameStart> {
     std::vector<uint8_t> Vexors;
     std::vector<int8_t> Tasks;
     int32_t TotalTasks = 0;
     std::vector<int8_t> SubTasksSet;
 };
-struct GameEnd {
+template <>
+struct Message<Endpoint::GameEnd> {
     uint8_t Winner = 0;
     std::vector<uint8_t> Vexors;
     uint8_t Reason = 0;
 };
-struct KillPlayerAck {
+template <>
+struct Message<Endpoint::KillPlayerAck> {
     uint8_t Initiator = 0;
     uint8_t PlayerNumber = 0;
     float X = 0;
     float Y = 0;
 };
-struct PlayerCustomizeResponse {
+template <>
+struct Message<Endpoint::PlayerCustomize> {
     uint8_t Initiator = 0;
     uint8_t PlayerNumber = 0;
     uint8_t ColorIndex = 0;
 };
-struct AccessCameraAck {
+template <>
+struct Message<Endpoint::AccessCamera> {
     bool Success = false;
 };
-struct ReleaseCameraAck {
+template <>
+struct Message<Endpoint::ReleaseCamera> {
     bool Success = false;
     int32_t NumPlayersUsingCamera = 0;
 };
-struct AccessSensorsAck {
+template <>
+struct Message<Endpoint::AccessSensors> {
     bool Success = false;
 };
-struct ReleaseSensorsAck {
+template <>
+struct Message<Endpoint::ReleaseSensors> {
     bool Success = false;
 };
-struct Sabotage {
+template <>
+struct Message<Endpoint::Sabotage> {
     int8_t SabotageId = 0;
 };
-struct SabotageFinish {
+template <>
+struct Message<Endpoint::SabotageFinish> {
     int8_t SabotageId = 0;
 };
-struct SabotageTaskStartAck {
+template <>
+struct Message<Endpoint::SabotageTaskStartAck> {
     bool Success = false;
 };
-struct SabotageTaskEndAck {
+template <>
+struct Message<Endpoint::SabotageTaskEndAck> {
     int8_t TaskId = 0;
 };
-struct ToggleRoomType {};
-struct KickUser {
+template <>
+struct Message<Endpoint::KickUser> {
     int32_t PlayerNumber = 0;
 };
-struct SwitchHost {
+template <>
+struct Message<Endpoint::SwitchHost> {
     int32_t NewHost = 0;
 };
-struct StartingSoon {};
-struct PlayerHatPetCustomizeResponse {
+template <>
+struct Message<Endpoint::PlayerHatPetCustomize> {
     uint8_t PlayerNumber = 0;
     uint8_t PetIndex = 0;
     uint8_t HatIndex = 0;
 };
 
+// Named after the tables they travel as.
+using WorldState = Message<Endpoint::WorldState>;
+using EnterVentAck = Message<Endpoint::EnterVent>;
+using NavigateToVentAck = Message<Endpoint::NavigateToVent>;
+using ExitVentAck = Message<Endpoint::ExitVent>;
+using EmergencyMeetingInfo = Message<Endpoint::EmergencyMeeting>;
+using ReportBodyInfo = Message<Endpoint::ReportBody>;
+using ChatMessage = Message<Endpoint::ChatMessage>;
+using RegisterVoteAck = Message<Endpoint::RegisterVote>;
+using StartVoting = Message<Endpoint::StartVoting>;
+using VotingResult = Message<Endpoint::VotingResult>;
+using TaskStartAck = Message<Endpoint::TaskStart>;
+using TaskCompleteStatus = Message<Endpoint::TaskCompleteStatus>;
+using JoinMatchAck = Message<Endpoint::JoinMatch>;
+using PlayerJoin = Message<Endpoint::PlayerJoin>;
+using PlayerDisconnect = Message<Endpoint::PlayerDisconnect>;
+using GameStart = Message<Endpoint::GameStart>;
+using GameEnd = Message<Endpoint::GameEnd>;
+using KillPlayerAck = Message<Endpoint::KillPlayerAck>;
+using PlayerCustomizeResponse = Message<Endpoint::PlayerCustomize>;
+using AccessCameraAck = Message<Endpoint::AccessCamera>;
+using ReleaseCameraAck = Message<Endpoint::ReleaseCamera>;
+using AccessSensorsAck = Message<Endpoint::AccessSensors>;
+using ReleaseSensorsAck = Message<Endpoint::ReleaseSensors>;
+using Sabotage = Message<Endpoint::Sabotage>;
+using SabotageFinish = Message<Endpoint::SabotageFinish>;
+using SabotageTaskStartAck = Message<Endpoint::SabotageTaskStartAck>;
+using SabotageTaskEndAck = Message<Endpoint::SabotageTaskEndAck>;
+using ToggleRoomType = Message<Endpoint::ToggleRoomType>;
+using KickUser = Message<Endpoint::KickUser>;
+using SwitchHost = Message<Endpoint::SwitchHost>;
+using StartingSoon = Message<Endpoint::StartingSoon>;
+using PlayerHatPetCustomizeResponse = Message<Endpoint::PlayerHatPetCustomize>;
+
+// Every kind the server sends to a player: acknowledgements belong to the
+// transport.
+template <Endpoint Kind>
+struct FromRoom : std::bool_constant<!std::same_as<protocol::ToClientOf<Kind>, protocol::Absent> &&
+                                     Kind != Endpoint::Ack> {};
+
 }  // namespace out
 
-using ServerMessage = std::variant<
-    out::WorldState, out::EnterVentAck, out::NavigateToVentAck, out::ExitVentAck,
-    out::EmergencyMeetingInfo, out::ReportBodyInfo, out::ChatMessage, out::RegisterVoteAck,
-    out::StartVoting, out::VotingResult, out::TaskStartAck, out::TaskCompleteStatus,
-    out::JoinMatchAck, out::PlayerJoin, out::PlayerDisconnect, out::GameStart, out::GameEnd,
-    out::KillPlayerAck, out::PlayerCustomizeResponse, out::AccessCameraAck, out::ReleaseCameraAck,
-    out::AccessSensorsAck, out::ReleaseSensorsAck, out::Sabotage, out::SabotageFinish,
-    out::SabotageTaskStartAck, out::SabotageTaskEndAck, out::ToggleRoomType, out::KickUser,
-    out::SwitchHost, out::StartingSoon, out::PlayerHatPetCustomizeResponse>;
+using ServerMessage = protocol::KindVariant<out::Message, out::FromRoom>;
 
 // The endpoint a server message travels on (answers share their request's).
 Endpoint EndpointOf(const ServerMessage& message);

@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "common/Log.h"
+#include "protocol/ReadVerified.h"
 #include "schema/router_generated.h"
 #include "server/matchmaker/Matchmaker.h"
 
@@ -16,10 +17,7 @@ constexpr const char* kTag = "router";
 // The root table of `bytes` if they verify; `bytes` is an aligned copy.
 template <typename Table>
 const Table* Verified(const std::vector<uint8_t>& bytes) {
-    flatbuffers::Verifier verifier(bytes.data(), bytes.size());
-    if (bytes.empty() || !verifier.VerifyBuffer<Table>(nullptr))
-        return nullptr;
-    return flatbuffers::GetRoot<Table>(bytes.data());
+    return protocol::ReadVerifiedSilent<Table>(bytes);
 }
 
 std::string_view View(const flatbuffers::String* s) {

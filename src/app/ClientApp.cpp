@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "app/RequestAnalytics.h"
 #include "app/SignalWatch.h"
 #include "app/StatusScreen.h"
 #include "audio/SoundManager.h"
@@ -27,6 +28,7 @@
 #include "net/router/Network.h"
 #include "net/router/NetworkManager.h"
 #include "net/router/PlatformManager.h"
+#include "protocol/PacketHelper.h"
 
 namespace vexor::app {
 
@@ -77,6 +79,7 @@ ClientApp::~ClientApp() {
     _flow.reset();
     _desktop.reset();
     _app.reset();
+    protocol::PacketHelper::SetRequestLog(nullptr);
     engine::Analytics::SetSink(nullptr);
     engine::AudioBackend::SetCurrent(nullptr);
     engine::PlatformServices::SetCurrent(nullptr);
@@ -107,6 +110,7 @@ void ClientApp::InstallServices() {
     const auto dataDir = engine::Platform::DataDirectory(_options.dataDir);
     engine::Analytics::SetSink(std::make_unique<engine::AnalyticsFileSink>(
         dataDir / engine::AnalyticsFileSink::kFileName));
+    protocol::PacketHelper::SetRequestLog(std::make_unique<RequestAnalytics>());
     net::router::NetworkManager::Deployment = _router;
 }
 

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "content/ContentFile.h"
+#include "protocol/ReadVerified.h"
 
 namespace vexor::content {
 
@@ -41,8 +42,7 @@ ContentResult<HatCatalog> HatCatalog::Load(const std::filesystem::path& file) {
 
 ContentResult<HatCatalog> HatCatalog::FromBytes(std::vector<std::uint8_t> bytes,
                                                 std::string fileName) {
-    flatbuffers::Verifier verifier(bytes.data(), bytes.size());
-    if (!verifier.VerifyBuffer<Vexor::Config::HatConfig>(nullptr)) {
+    if (!protocol::ReadVerifiedSilent<Vexor::Config::HatConfig>(bytes)) {
         return CatalogError(fileName, "", "not a valid HatConfig buffer");
     }
     HatCatalog catalog(std::move(bytes));

@@ -6,6 +6,7 @@
 #include "content/ContentFile.h"
 #include "content/Names.h"
 #include "content/TasksCatalog.h"
+#include "protocol/ReadVerified.h"
 
 namespace vexor::content {
 
@@ -67,8 +68,7 @@ ContentResult<SabotagesCatalog> SabotagesCatalog::Load(const std::filesystem::pa
 
 ContentResult<SabotagesCatalog> SabotagesCatalog::FromBytes(std::vector<std::uint8_t> bytes,
                                                             std::string fileName) {
-    flatbuffers::Verifier verifier(bytes.data(), bytes.size());
-    if (!verifier.VerifyBuffer<Vexor::Config::SabotagesConfig>(nullptr)) {
+    if (!protocol::ReadVerifiedSilent<Vexor::Config::SabotagesConfig>(bytes)) {
         return CatalogError(fileName, "", "not a valid SabotagesConfig buffer");
     }
     SabotagesCatalog catalog(std::move(bytes));

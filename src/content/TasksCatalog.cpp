@@ -5,6 +5,7 @@
 
 #include "content/ContentFile.h"
 #include "content/Names.h"
+#include "protocol/ReadVerified.h"
 
 namespace vexor::content {
 
@@ -105,8 +106,7 @@ ContentResult<TasksCatalog> TasksCatalog::Load(const std::filesystem::path& file
 
 ContentResult<TasksCatalog> TasksCatalog::FromBytes(std::vector<std::uint8_t> bytes,
                                                     std::string fileName) {
-    flatbuffers::Verifier verifier(bytes.data(), bytes.size());
-    if (!verifier.VerifyBuffer<Vexor::Config::TasksConfig>(nullptr)) {
+    if (!protocol::ReadVerifiedSilent<Vexor::Config::TasksConfig>(bytes)) {
         return CatalogError(fileName, "", "not a valid TasksConfig buffer");
     }
     TasksCatalog catalog(std::move(bytes));

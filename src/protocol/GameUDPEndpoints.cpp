@@ -1,6 +1,28 @@
 #include "protocol/GameUDPEndpoints.h"
 
+#include <array>
+
 namespace vexor::protocol {
+namespace {
+
+constexpr std::array<std::string_view, GameUDPEndpointCount> kNames{
+#define VEXOR_NAME(kind, number, toServer, toClient) #kind,
+    VEXOR_GAME_MESSAGES(VEXOR_NAME)
+#undef VEXOR_NAME
+};
+
+// A byte is a kind exactly when it is below the count.
+constexpr bool NumberedInListOrder() {
+    int position = 0;
+    bool inOrder = true;
+#define VEXOR_POSITION(kind, number, toServer, toClient) inOrder = inOrder && number == position++;
+    VEXOR_GAME_MESSAGES(VEXOR_POSITION)
+#undef VEXOR_POSITION
+    return inOrder;
+}
+static_assert(NumberedInListOrder(), "kinds are numbered 0, 1, 2, ... in list order");
+
+}  // namespace
 
 std::optional<GameUDPEndpoints> ToGameUDPEndpoint(std::uint8_t value) {
     if (value >= GameUDPEndpointCount)
@@ -9,102 +31,8 @@ std::optional<GameUDPEndpoints> ToGameUDPEndpoint(std::uint8_t value) {
 }
 
 std::string_view EndpointName(GameUDPEndpoints endpoint) {
-    using enum GameUDPEndpoints;
-    switch (endpoint) {
-        case Handshake:
-            return "Handshake";
-        case HandshakeAck:
-            return "HandshakeAck";
-        case Ping:
-            return "Ping";
-        case Pong:
-            return "Pong";
-        case InputState:
-            return "InputState";
-        case WorldState:
-            return "WorldState";
-        case EnterVent:
-            return "EnterVent";
-        case NavigateToVent:
-            return "NavigateToVent";
-        case ExitVent:
-            return "ExitVent";
-        case KillPlayer:
-            return "KillPlayer";
-        case EmergencyMeeting:
-            return "EmergencyMeeting";
-        case ReportBody:
-            return "ReportBody";
-        case ChatMessage:
-            return "ChatMessage";
-        case RegisterVote:
-            return "RegisterVote";
-        case StartVoting:
-            return "StartVoting";
-        case VotingResult:
-            return "VotingResult";
-        case TaskStart:
-            return "TaskStart";
-        case TaskEnd:
-            return "TaskEnd";
-        case TaskCompleteStatus:
-            return "TaskCompleteStatus";
-        case Ack:
-            return "Ack";
-        case JoinMatch:
-            return "JoinMatch";
-        case PlayerJoin:
-            return "PlayerJoin";
-        case PlayerDisconnect:
-            return "PlayerDisconnect";
-        case GameStart:
-            return "GameStart";
-        case GameEnd:
-            return "GameEnd";
-        case KillPlayerAck:
-            return "KillPlayerAck";
-        case EmergencyMeetingInfo:
-            return "EmergencyMeetingInfo";
-        case PlayerCustomize:
-            return "PlayerCustomize";
-        case AccessCamera:
-            return "AccessCamera";
-        case ReleaseCamera:
-            return "ReleaseCamera";
-        case AccessHeartBeat:
-            return "AccessHeartBeat";
-        case ReleaseHeartBeat:
-            return "ReleaseHeartBeat";
-        case AccessSensors:
-            return "AccessSensors";
-        case ReleaseSensors:
-            return "ReleaseSensors";
-        case Sabotage:
-            return "Sabotage";
-        case SabotageFinish:
-            return "SabotageFinish";
-        case SabotageTaskEnd:
-            return "SabotageTaskEnd";
-        case SabotageTaskStart:
-            return "SabotageTaskStart";
-        case SabotageTaskStartAck:
-            return "SabotageTaskStartAck";
-        case SabotageTaskEndAck:
-            return "SabotageTaskEndAck";
-        case CreateRoom:
-            return "CreateRoom";
-        case ToggleRoomType:
-            return "ToggleRoomType";
-        case KickUser:
-            return "KickUser";
-        case SwitchHost:
-            return "SwitchHost";
-        case StartingSoon:
-            return "StartingSoon";
-        case PlayerHatPetCustomize:
-            return "PlayerHatPetCustomize";
-    }
-    return "unknown";
+    const auto index = static_cast<std::size_t>(endpoint);
+    return index < kNames.size() ? kNames[index] : "unknown";
 }
 
 }  // namespace vexor::protocol

@@ -3,25 +3,43 @@
 #include <flatbuffers/flatbuffers.h>
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 #include "protocol/GameMessageSink.h"
+#include "protocol/RequestLog.h"
 
 namespace vexor::protocol {
 
-// Turns game intents into game messages: each builder writes its table with
-// a fresh builder of the message's initial capacity (no file identifier,
-// defaults left out), sends it reliably through the installed sink and logs
-// its analytics key, if any. With no sink installed (no game connection) the
-// message is dropped. InputState and Ack are built by their owners, not here.
-// Main thread only.
+// Turns game intents into game messages: each builder writes its kind's
+// table with a fresh builder of the message's initial capacity (no file
+// identifier, defaults left out), sends it reliably through the installed
+// sink and tells the installed request log. With no sink installed (no game
+// connection) the message is dropped. InputState and Ack are built by their
+// owners, not here. Main thread only, but for the thread of a ThreadSink.
 class PacketHelper {
   public:
     // The transport installs itself while it exists; null removes it.
     static void SetSink(GameMessageSink* sink);
+    // The client's usage log; null removes it.
+    static void SetRequestLog(std::unique_ptr<RequestLog> log);
     // Where builders take their memory (null: the heap). Lets tools and tests
     // pool or count builder allocations; must outlive every send.
     static void SetAllocator(flatbuffers::Allocator* allocator);
+
+    // While one lives, the builders called on this thread send to `sink` and
+    // tell no request log: a bot speaking for a player of its own, beside the
+    // game's transport (local play runs both in one process). Nests.
+    class ThreadSink {
+      public:
+        explicit ThreadSink(GameMessageSink& sink);
+        ~ThreadSink();
+        ThreadSink(const ThreadSink&) = delete;
+        ThreadSink& operator=(const ThreadSink&) = delete;
+
+      private:
+        GameMessageSink* _previous;
+    };
 
     static void SendJoinMatch(std::string_view roomID);
     static void SendGameStart();

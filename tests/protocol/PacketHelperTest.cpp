@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "../schema/VtableProbe.h"
-#include "engine/platform/Analytics.h"
 #include "protocol/IncomingMessage.h"
 #include "schema/game_generated.h"
 
@@ -32,17 +31,21 @@ class RecordingSink : public GameMessageSink {
     std::vector<SentMessage> sent;
 };
 
-class RecordingAnalytics : public engine::AnalyticsSink {
+struct Request {
+    GameUDPEndpoints kind;
+    int subject;
+    friend bool operator==(const Request&, const Request&) = default;
+};
+
+class RecordingLog : public RequestLog {
   public:
-    explicit RecordingAnalytics(std::vector<std::string>& keys) : _keys(keys) {}
-    void LogEvent(std::string_view key) override { _keys.emplace_back(key); }
-    void LogEvent(std::string_view key, std::string_view, std::string_view) override {
-        _keys.emplace_back(key);
+    explicit RecordingLog(std::vector<Request>& requests) : _requests(requests) {}
+    void Requested(GameUDPEndpoints kind, int subject) override {
+        _requests.push_back({kind, subject});
     }
-    void LogEvent(std::string_view key, std::string_view, int) override { _keys.emplace_back(key); }
 
   private:
-    std::vector<std::string>& _keys;
+    std::vector<Request>& _requests;
 };
 
 // Records the size of every block a builder asks for; the first one is the
@@ -61,12 +64,12 @@ class PacketHelperTest : public ::testing::Test {
     void SetUp() override {
         PacketHelper::SetSink(&sink);
         PacketHelper::SetAllocator(&allocator);
-        engine::Analytics::SetSink(std::make_unique<RecordingAnalytics>(analytics));
+        PacketHelper::SetRequestLog(std::make_unique<RecordingLog>(requests));
     }
     void TearDown() override {
         PacketHelper::SetSink(nullptr);
         PacketHelper::SetAllocator(nullptr);
-        engine::Analytics::SetSink(nullptr);
+        PacketHelper::SetRequestLog(nullptr);
     }
 
     const SentMessage& OnlyMessage() {
@@ -76,7 +79,7 @@ class PacketHelperTest : public ::testing::Test {
 
     RecordingSink sink;
     CountingAllocator allocator;
-    std::vector<std::string> analytics;
+    std::vector<Request> requests;
 };
 
 struct BuilderCase {
@@ -84,7 +87,7 @@ struct BuilderCase {
     std::function<void()> send;
     GameUDPEndpoints endpoint;
     std::optional<std::size_t> capacity;  // nothing: no payload at all
-    std::optional<std::string> analyticsKey;
+    int subject;                          // what the request log hears
     // The vtable offsets present in the payload, and a check of its values.
     std::vector<int> presentFields;
     std::function<bool(const Bytes&)> payloadMatches;
@@ -97,9 +100,8 @@ void PrintTo(const BuilderCase& c, std::ostream* os) {
 template <typename Table>
 std::function<bool(const Bytes&)> Reads(std::function<bool(const Table&)> check) {
     return [check](const Bytes& payload) {
-        flatbuffers::Verifier verifier(payload.data(), payload.size());
-        return verifier.VerifyBuffer<Table>(nullptr) &&
-               check(*flatbuffers::GetRoot<Table>(payload.data()));
+        const auto* table = ReadVerifiedSilent<Table>(payload);
+        return table != nullptr && check(*table);
     };
 }
 
@@ -112,63 +114,63 @@ std::vector<BuilderCase> Cases() {
          [] { P::SendJoinMatch("QX7K2M"); },
          E::JoinMatch,
          64,
-         std::nullopt,
+         0,
          {4},
          Reads<JoinMatch>([](auto& t) { return t.RoomID()->str() == "QX7K2M"; })},
         {"KickPlayer",
          [] { P::SendKickPlayer(7); },
          E::KickUser,
          64,
-         std::nullopt,
+         7,
          {4},
          Reads<KickUser>([](auto& t) { return t.PlayerNumber() == 7; })},
         {"EnterVent",
          [] { P::SendEnterVent(3); },
          E::EnterVent,
          128,
-         "enter_vent_3",
+         3,
          {4},
          Reads<EnterVent>([](auto& t) { return t.VentIndex() == 3; })},
         {"NavigateToVent",
          [] { P::SendNavigateToVent(12); },
          E::NavigateToVent,
          128,
-         "navigate_to_vent_12",
+         12,
          {4},
          Reads<NavigateToVent>([](auto& t) { return t.VentIndex() == 12; })},
         {"ExitVentZero",
          [] { P::SendExitVent(0); },
          E::ExitVent,
          128,
-         "exit_vent_0",
+         0,
          {},
          Reads<ExitVent>([](auto& t) { return t.VentIndex() == 0; })},
         {"KillPlayer",
          [] { P::SendKillPlayer(4); },
          E::KillPlayer,
          128,
-         "kill_player_4",
+         4,
          {4},
          Reads<KillPlayer>([](auto& t) { return t.PlayerNumber() == 4; })},
         {"EmergencyMeeting",
          [] { P::SendEmergencyMeeting(2); },
          E::EmergencyMeeting,
          128,
-         "meeting_call_emergency",
+         2,
          {4},
          Reads<EmergencyMeeting>([](auto& t) { return t.PlayerNumber() == 2; })},
         {"ReportBody",
          [] { P::SendReportDeadbody(5); },
          E::ReportBody,
          128,
-         "meeting_call_report",
+         5,
          {4},
          Reads<ReportBody>([](auto& t) { return t.PlayerNumber() == 5; })},
         {"ChatWritesNoTime",
          [] { P::SendChatMessage(2, "hi"); },
          E::ChatMessage,
          128,
-         "meeting_messages",
+         2,
          {4, 6},
          Reads<ChatMessage>([](auto& t) {
              return t.PlayerNumber() == 2 && t.Message()->str() == "hi" && t.Time() == 0;
@@ -177,42 +179,42 @@ std::vector<BuilderCase> Cases() {
          [] { P::SendVote(1, 255); },
          E::RegisterVote,
          128,
-         "meeting_votes",
+         1,
          {4, 6},
          Reads<RegisterVote>([](auto& t) { return t.PlayerNumber() == 1 && t.Vote() == -1; })},
         {"VotePlayer",
          [] { P::SendVote(3, 8); },
          E::RegisterVote,
          128,
-         "meeting_votes",
+         3,
          {4, 6},
          Reads<RegisterVote>([](auto& t) { return t.PlayerNumber() == 3 && t.Vote() == 8; })},
         {"StartTask",
          [] { P::SendStartTask(6); },
          E::TaskStart,
          128,
-         std::nullopt,
+         6,
          {4},
          Reads<TaskStart>([](auto& t) { return t.TaskID() == 6; })},
         {"EndTaskAboveInt8",
          [] { P::SendEndTask(200); },
          E::TaskEnd,
          128,
-         std::nullopt,
+         200,
          {4},
          Reads<TaskEnd>([](auto& t) { return t.TaskID() == -56; })},
         {"PlayerCustomize",
          [] { P::SendPlayerCustomize(11); },
          E::PlayerCustomize,
          128,
-         std::nullopt,
+         11,
          {4},
          Reads<PlayerCustomize>([](auto& t) { return t.Color() == 11; })},
         {"HatPetNoHat",
          [] { P::SendPlayerHatPetCustomize(0, 2); },
          E::PlayerHatPetCustomize,
          128,
-         std::nullopt,
+         0,
          {6},
          Reads<PlayerHatPetCustomize>(
              [](auto& t) { return t.HatIndex() == 0 && t.PetIndex() == 2; })},
@@ -220,57 +222,51 @@ std::vector<BuilderCase> Cases() {
          [] { P::SendSabotage(9); },
          E::Sabotage,
          128,
-         "sabotage_start_9",
+         9,
          {4},
          Reads<Sabotage>([](auto& t) { return t.SabotageId() == 9; })},
         {"SabotageStartTask",
          [] { P::SendSabotageStartTask(21); },
          E::SabotageTaskStart,
          128,
-         std::nullopt,
+         21,
          {4},
          Reads<SabotageTaskStart>([](auto& t) { return t.TaskId() == 21; })},
         {"SabotageEndTask",
          [] { P::SendSabotageEndTask(2, 22); },
          E::SabotageTaskEnd,
          128,
-         std::nullopt,
+         2,
          {4, 6},
          Reads<SabotageTaskEnd>([](auto& t) { return t.SabotageId() == 2 && t.TaskId() == 22; })},
-        {"GameStart", [] { P::SendGameStart(); }, E::GameStart, std::nullopt, std::nullopt, {}, {}},
+        {"GameStart", [] { P::SendGameStart(); }, E::GameStart, std::nullopt, 0, {}, {}},
         {"ToggleRoomType",
          [] { P::SendToggleRoomType(); },
          E::ToggleRoomType,
          std::nullopt,
-         std::nullopt,
+         0,
          {},
          {}},
         {"SensorsAccess",
          [] { P::SendSensorsAccess(); },
          E::AccessSensors,
          std::nullopt,
-         std::nullopt,
+         0,
          {},
          {}},
         {"SensorsRelease",
          [] { P::SendSensorsRelease(); },
          E::ReleaseSensors,
          std::nullopt,
-         std::nullopt,
+         0,
          {},
          {}},
-        {"CameraAccess",
-         [] { P::SendCameraAccess(); },
-         E::AccessCamera,
-         std::nullopt,
-         std::nullopt,
-         {},
-         {}},
+        {"CameraAccess", [] { P::SendCameraAccess(); }, E::AccessCamera, std::nullopt, 0, {}, {}},
         {"CameraRelease",
          [] { P::SendCameraRelease(); },
          E::ReleaseCamera,
          std::nullopt,
-         std::nullopt,
+         0,
          {},
          {}},
     };
@@ -285,11 +281,7 @@ TEST_P(Builders, SendOneReliableMessageOfTheirKind) {
     const SentMessage& message = OnlyMessage();
     EXPECT_EQ(message.endpoint, c.endpoint);
     EXPECT_TRUE(message.reliable);
-    if (c.analyticsKey) {
-        EXPECT_EQ(analytics, std::vector<std::string>{*c.analyticsKey});
-    } else {
-        EXPECT_TRUE(analytics.empty());
-    }
+    EXPECT_EQ(requests, (std::vector<Request>{{c.endpoint, c.subject}}));
     if (!c.capacity) {
         EXPECT_TRUE(message.payload.empty());
         EXPECT_TRUE(allocator.sizes.empty());
@@ -320,11 +312,29 @@ TEST_F(PacketHelperTest, EverySendUsesAFreshBuffer) {
     EXPECT_EQ(allocator.sizes.size(), 2u);
 }
 
+// The player asked all the same: the request log still hears it.
 TEST_F(PacketHelperTest, WithoutAConnectionNothingIsSent) {
     PacketHelper::SetSink(nullptr);
     PacketHelper::SendJoinMatch("ROOM");
-    PacketHelper::SendGameStart();
+    PacketHelper::SendKillPlayer(3);
     EXPECT_TRUE(sink.sent.empty());
+    EXPECT_EQ(requests, (std::vector<Request>{{GameUDPEndpoints::JoinMatch, 0},
+                                              {GameUDPEndpoints::KillPlayer, 3}}));
+}
+
+// A bot's requests go to its own sink and are not the player's.
+TEST_F(PacketHelperTest, AThreadSinkTakesTheRequestsOfItsThreadUnlogged) {
+    RecordingSink botSink;
+    {
+        PacketHelper::ThreadSink bot(botSink);
+        PacketHelper::SendEnterVent(2);
+    }
+    PacketHelper::SendExitVent(2);
+    ASSERT_EQ(botSink.sent.size(), 1u);
+    EXPECT_EQ(botSink.sent[0].endpoint, GameUDPEndpoints::EnterVent);
+    ASSERT_EQ(sink.sent.size(), 1u);
+    EXPECT_EQ(sink.sent[0].endpoint, GameUDPEndpoints::ExitVent);
+    EXPECT_EQ(requests, (std::vector<Request>{{GameUDPEndpoints::ExitVent, 2}}));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "net/game/Datagram.h"
 
+#include "protocol/ReadVerified.h"
+
 namespace vexor::net::game {
 
 void DatagramWriter::Begin(bool reliable, std::string_view userId) {
@@ -26,17 +28,11 @@ std::span<const std::uint8_t> DatagramWriter::Finish() {
 }
 
 const UDPPackets::UDPPacket* ReadDatagram(std::span<const std::uint8_t> bytes) {
-    flatbuffers::Verifier verifier(bytes.data(), bytes.size());
-    if (!UDPPackets::VerifyUDPPacketBuffer(verifier))
-        return nullptr;
-    return UDPPackets::GetUDPPacket(bytes.data());
+    return protocol::ReadVerifiedSilent<UDPPackets::UDPPacket>(bytes);
 }
 
 const UDPPackets::Acknowledgment* ReadAcknowledgment(std::span<const std::uint8_t> payload) {
-    flatbuffers::Verifier verifier(payload.data(), payload.size());
-    if (!verifier.VerifyBuffer<UDPPackets::Acknowledgment>(nullptr))
-        return nullptr;
-    return flatbuffers::GetRoot<UDPPackets::Acknowledgment>(payload.data());
+    return protocol::ReadVerifiedSilent<UDPPackets::Acknowledgment>(payload);
 }
 
 std::span<const std::uint8_t> PayloadOf(const UDPPackets::Packet& packet) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/Log.h"
+#include "protocol/ReadVerified.h"
 #include "schema/game_generated.h"
 
 namespace vexor::net::game {
@@ -13,14 +14,13 @@ std::optional<std::span<const std::uint8_t>> SegmentReassembler::Add(
     // Received buffers may sit anywhere in memory; FlatBuffers reads need the
     // alignment the builder gave them.
     _aligned.assign(payload.begin(), payload.end());
-    flatbuffers::Verifier verifier(_aligned.data(), _aligned.size());
-    if (!verifier.VerifyBuffer<UDPPackets::Segments>(nullptr)) {
+    const auto* segment = protocol::ReadVerifiedSilent<UDPPackets::Segments>(_aligned);
+    if (segment == nullptr) {
         ++_counters.badSegments;
         Log::Warning("transport", "dropped a segment that failed verification (", payload.size(),
                      " bytes)");
         return std::nullopt;
     }
-    const auto* segment = flatbuffers::GetRoot<UDPPackets::Segments>(_aligned.data());
     const std::span<const std::uint8_t> data =
         segment->Data()
             ? std::span<const std::uint8_t>(segment->Data()->data(), segment->Data()->size())

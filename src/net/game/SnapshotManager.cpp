@@ -4,6 +4,7 @@
 #include "core/EventManager.h"
 #include "core/EventNames.h"
 #include "engine/scene/Application.h"
+#include "protocol/ReadVerified.h"
 
 namespace vexor::net::game {
 
@@ -58,8 +59,8 @@ void SnapshotManager::OnReceiveWorldState(const core::EventDataPtr& data) {
 }
 
 void SnapshotManager::SaveSnapshot(std::uint16_t sequenceID, std::span<const std::uint8_t> data) {
-    flatbuffers::Verifier verifier(data.data(), data.size());
-    if (!verifier.VerifyBuffer<UDPPackets::WorldState>(nullptr)) {
+    const auto* state = protocol::ReadVerifiedSilent<UDPPackets::WorldState>(data);
+    if (state == nullptr) {
         ++_badStates;
         Log::Warning("snapshots", "dropped world state ", sequenceID, " that failed verification");
         return;
@@ -81,7 +82,7 @@ void SnapshotManager::SaveSnapshot(std::uint16_t sequenceID, std::span<const std
         ++m_PacketsLost;
     m_SequenceID = sequenceID;
     _acceptedAny = true;
-    Append(sequenceID, *flatbuffers::GetRoot<UDPPackets::WorldState>(data.data()));
+    Append(sequenceID, *state);
 }
 
 void SnapshotManager::Append(std::uint16_t sequenceID, const UDPPackets::WorldState& state) {

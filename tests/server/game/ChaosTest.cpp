@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <type_traits>
+#include <utility>
+#include <variant>
+
 #include "RoomHarness.h"
 #include "server/game/MessageCodec.h"
 #include "server/game/Rng.h"
@@ -7,62 +11,57 @@
 namespace vexor::server::game::testing {
 namespace {
 
-// Any message, sane or not, from a seeded generator.
-ClientMessage RandomMessage(Rng& rng) {
-    auto byte = [&] { return static_cast<uint8_t>(rng.Below(20)); };  // mostly near the range
-    auto sbyte = [&] { return static_cast<int8_t>(static_cast<int>(rng.Below(24)) - 3); };
-    switch (rng.Below(23)) {
-        case 0: {
-            std::vector<Vec2> inputs(rng.Below(6));
-            for (auto& v : inputs)
-                v = {static_cast<float>(rng.Below(3)) - 1, 0.5f};
-            return in::InputState{rng.Below(40), inputs};
-        }
-        case 1:
-            return in::EnterVent{byte()};
-        case 2:
-            return in::NavigateToVent{byte()};
-        case 3:
-            return in::ExitVent{byte()};
-        case 4:
-            return in::KillPlayer{byte()};
-        case 5:
-            return in::EmergencyMeeting{};
-        case 6:
-            return in::ReportBody{byte()};
-        case 7:
-            return in::ChatMessage{std::string(rng.Below(130), 'x')};
-        case 8:
-            return in::RegisterVote{sbyte()};
-        case 9:
-            return in::TaskStart{sbyte()};
-        case 10:
-            return in::TaskEnd{sbyte()};
-        case 11:
-            return in::GameStart{};
-        case 12:
-            return in::PlayerCustomize{byte()};
-        case 13:
-            return in::AccessCamera{};
-        case 14:
-            return in::ReleaseCamera{};
-        case 15:
-            return in::AccessSensors{};
-        case 16:
-            return in::ReleaseSensors{};
-        case 17:
-            return in::Sabotage{sbyte()};
-        case 18:
-            return in::SabotageTaskStart{sbyte()};
-        case 19:
-            return in::SabotageTaskEnd{sbyte(), sbyte()};
-        case 20:
-            return in::ToggleRoomType{};
-        case 21:
-            return in::KickUser{byte()};
-        default:
-            return in::PlayerHatPetCustomize{byte(), byte()};
+// Random field values, mostly near their range; a request with fields and
+// no overload here does not compile.
+struct RandomFields {
+    Rng& rng;
+
+    uint8_t Byte() { return static_cast<uint8_t>(rng.Below(20)); }
+    int8_t SignedByte() { return static_cast<int8_t>(static_cast<int>(rng.Below(24)) - 3); }
+
+    void operator()(in::InputState& m) {
+        m.Inputs.resize(rng.Below(6));
+        for (auto& v : m.Inputs)
+            v = {static_cast<float>(rng.Below(3)) - 1, 0.5f};
+        m.StartPredictionID = rng.Below(40);
     }
+    void operator()(in::EnterVent& m) { m.VentIndex = Byte(); }
+    void operator()(in::NavigateToVent& m) { m.VentIndex = Byte(); }
+    void operator()(in::ExitVent& m) { m.VentIndex = Byte(); }
+    void operator()(in::KillPlayer& m) { m.PlayerNumber = Byte(); }
+    void operator()(in::ReportBody& m) { m.PlayerNumber = Byte(); }
+    void operator()(in::ChatMessage& m) { m.Message.assign(rng.Below(130), 'x'); }
+    void operator()(in::RegisterVote& m) { m.Vote = SignedByte(); }
+    void operator()(in::TaskStart& m) { m.TaskID = SignedByte(); }
+    void operator()(in::TaskEnd& m) { m.TaskID = SignedByte(); }
+    void operator()(in::PlayerCustomize& m) { m.Color = Byte(); }
+    void operator()(in::Sabotage& m) { m.SabotageId = SignedByte(); }
+    void operator()(in::SabotageTaskEnd& m) {
+        m.SabotageId = SignedByte();
+        m.TaskId = SignedByte();
+    }
+    void operator()(in::SabotageTaskStart& m) { m.TaskId = SignedByte(); }
+    void operator()(in::KickUser& m) { m.PlayerNumber = Byte(); }
+    void operator()(in::PlayerHatPetCustomize& m) {
+        m.HatIndex = Byte();
+        m.PetIndex = Byte();
+    }
+    template <typename Empty>
+    requires std::is_empty_v<Empty>
+    void operator()(Empty&) {}
+};
+
+// Any message a room may be handed, sane or not, from a seeded generator.
+ClientMessage RandomMessage(Rng& rng) {
+    constexpr auto kKinds = std::variant_size_v<ClientMessage>;
+    const auto pick = rng.Below(kKinds);
+    ClientMessage message;
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+        ((pick == I ? (message.emplace<I>(), 0) : 0), ...);
+    }
+    (std::make_index_sequence<kKinds>{});
+    std::visit(RandomFields{rng}, message);
+    return message;
 }
 
 // Rooms fed random players, requests, departures and time: whatever happens,
@@ -125,7 +124,7 @@ TEST(Chaos, RandomBytesNeverDecodeIntoNonsense) {
         std::vector<uint8_t> bytes(rng.Below(64));
         for (auto& b : bytes)
             b = static_cast<uint8_t>(rng.Below(256));
-        auto endpoint = static_cast<Endpoint>(rng.Below(46));
+        auto endpoint = static_cast<Endpoint>(rng.Below(protocol::GameUDPEndpointCount + 1));
         DecodeClientMessage(endpoint, bytes);
         DecodeJoinMatch(bytes);
     }

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <type_traits>
+#include <utility>
+#include <variant>
 
+#include "protocol/IncomingMessage.h"
 #include "protocol/PacketHelper.h"
 #include "protocol/ReadVerified.h"
 #include "schema/game_generated.h"
@@ -132,6 +136,82 @@ TEST(MessageCodec, WritesTheSlotsTheClientReads) {
     EXPECT_TRUE(EncodeServerMessage(out::StartingSoon{}, b).empty());
     EXPECT_EQ(EndpointOf(out::RegisterVoteAck{}), Endpoint::RegisterVote);
     EXPECT_EQ(EndpointOf(out::EmergencyMeetingInfo{}), Endpoint::EmergencyMeeting);
+}
+
+// Encodes `message` and reads it back as the client does: by the endpoint
+// byte alone, into the table the kind carries. `check` sees that table.
+template <Endpoint Kind, typename Check>
+void ExpectClientReads(const out::Message<Kind>& message, Check check) {
+    const std::string name(protocol::EndpointName(Kind));
+    flatbuffers::FlatBufferBuilder b;
+    const auto encoded = EncodeServerMessage(message, b);
+    const std::vector<uint8_t> payload(encoded.begin(), encoded.end());
+    const Endpoint endpoint = EndpointOf(message);
+    EXPECT_EQ(endpoint, Kind) << name;
+    int visits = 0;
+    const bool accepted = protocol::VisitIncoming(
+        static_cast<uint8_t>(endpoint), payload, [&]<typename Table>(const Table& table) {
+            ++visits;
+            if constexpr (std::is_same_v<Table, protocol::ToClientOf<Kind>>) {
+                check(table);
+            } else {
+                ADD_FAILURE() << name << " read as another kind's table";
+            }
+        });
+    EXPECT_TRUE(accepted) << name;
+    EXPECT_EQ(visits, protocol::IsBareIncoming(Kind) ? 0 : 1) << name;
+    EXPECT_EQ(payload.empty(), protocol::IsBareIncoming(Kind)) << name;
+}
+
+// Every message the server may send, even with nothing set, is a table the
+// client accepts on the message's endpoint.
+TEST(MessageCodec, EveryServerMessageReadsBackOnItsEndpoint) {
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+        (ExpectClientReads(std::variant_alternative_t<I, ServerMessage>{}, [](const auto&) {}),
+         ...);
+    }
+    (std::make_index_sequence<std::variant_size_v<ServerMessage>>{});
+}
+
+TEST(MessageCodec, ValuesSurviveTheTripToTheClient) {
+    ExpectClientReads(out::WorldState{{{3, 1.5, -2.25, 77}, {0, 0, 0, 0}}}, [](const auto& t) {
+        ASSERT_EQ(t.PlayerStates()->size(), 2u);
+        EXPECT_EQ(t.PlayerStates()->Get(0)->PlayerIndex(), 3);
+        EXPECT_DOUBLE_EQ(t.PlayerStates()->Get(0)->Y(), -2.25);
+        EXPECT_EQ(t.PlayerStates()->Get(0)->PredictionID(), 77u);
+    });
+    ExpectClientReads(out::ExitVentAck{4, 9}, [](const auto& t) {
+        EXPECT_EQ(t.Initiator(), 4);
+        EXPECT_EQ(t.VentIndex(), 9);
+    });
+    ExpectClientReads(out::ChatMessage{2, "hello", 123456789012u}, [](const auto& t) {
+        EXPECT_EQ(t.PlayerNumber(), 2);
+        EXPECT_EQ(protocol::StringOrEmpty(t.Message()), "hello");
+        EXPECT_EQ(t.Time(), 123456789012u);
+    });
+    ExpectClientReads(out::JoinMatchAck{false, "room-full", 0, "AB12CD", {}, {}},
+                      [](const auto& t) {
+                          EXPECT_FALSE(t.Success());
+                          EXPECT_EQ(protocol::StringOrEmpty(t.Message()), "room-full");
+                          EXPECT_EQ(t.GameSettings(), nullptr) << "a refusal carries no settings";
+                      });
+    ExpectClientReads(out::GameStart{{}, {1, 4}, 12, {0, 2}}, [](const auto& t) {
+        ASSERT_NE(t.Vexors(), nullptr) << "an Agent gets an empty list, not none";
+        EXPECT_EQ(t.Vexors()->size(), 0u);
+        EXPECT_EQ(t.Tasks()->Get(1), 4);
+        EXPECT_EQ(t.TotalTasks(), 12);
+    });
+    ExpectClientReads(out::KillPlayerAck{1, 5, 2.5f, -1.0f}, [](const auto& t) {
+        EXPECT_EQ(t.PlayerNumber(), 5);
+        EXPECT_FLOAT_EQ(t.X(), 2.5f);
+    });
+    ExpectClientReads(out::SabotageTaskEndAck{7}, [](const auto& t) { EXPECT_EQ(t.TaskId(), 7); });
+    ExpectClientReads(out::PlayerHatPetCustomizeResponse{3, 2, 6}, [](const auto& t) {
+        EXPECT_EQ(t.PetIndex(), 2);
+        EXPECT_EQ(t.HatIndex(), 6);
+    });
+    ExpectClientReads(out::KickUser{8}, [](const auto& t) { EXPECT_EQ(t.PlayerNumber(), 8); });
+    ExpectClientReads(out::StartingSoon{}, [](const auto&) {});
 }
 
 }  // namespace
