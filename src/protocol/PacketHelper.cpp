@@ -74,6 +74,12 @@ PacketHelper::ThreadSink::~ThreadSink() {
     t_threadSink = _previous;
 }
 
+void PacketHelper::SendInputState(std::span<const std::uint8_t> message) {
+    GameMessageSink* sink = t_threadSink != nullptr ? t_threadSink : g_sink;
+    if (sink != nullptr)
+        sink->Send(InputState, message, false);
+}
+
 void PacketHelper::SendJoinMatch(std::string_view roomID) {
     auto b = NewBuilder(kSmall);
     const auto room = b.CreateString(roomID.data(), roomID.size());

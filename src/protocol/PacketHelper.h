@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string_view>
 
 #include "protocol/GameMessageSink.h"
@@ -40,6 +41,10 @@ class PacketHelper {
       private:
         GameMessageSink* _previous;
     };
+
+    // A finished InputState its owner built (the local avatar reuses one
+    // builder), sent unreliably; dropped without a sink. Not a request.
+    static void SendInputState(std::span<const std::uint8_t> message);
 
     static void SendJoinMatch(std::string_view roomID);
     static void SendGameStart();
