@@ -102,6 +102,39 @@ TEST_F(SceneTest, AsyncLoadWithActivationTakesOneFrameOfLoadingAndQueuesLaterLoa
     EXPECT_EQ(log.size(), 4u);
 }
 
+TEST_F(SceneTest, CancellingAHeldLoadLetsTheLoadsBehindItRunAndItNeverSwitches) {
+    scenes.Load("MainMenu");
+    app.Step();
+    log.clear();
+    auto held = scenes.LoadAsync("Game", false).value();
+    scenes.Load("MainMenu");
+    for (int i = 0; i < 3; ++i)
+        app.Step();
+    EXPECT_TRUE(log.empty()) << "the held load holds the one behind it";
+
+    EXPECT_TRUE(scenes.Cancel(*held));
+    EXPECT_TRUE(held->IsCancelled());
+    app.Step();
+    EXPECT_EQ(log, (std::vector<std::string>{"changed MainMenu->MainMenu", "loaded MainMenu"}));
+    held->AllowActivation(true);
+    app.Step();
+    EXPECT_EQ(scenes.ActiveScene(), "MainMenu");
+    EXPECT_FALSE(held->IsDone());
+    EXPECT_FALSE(scenes.Cancel(*held)) << "already out of the queue";
+}
+
+TEST_F(SceneTest, OnlyLoadsThatHaveNotSwitchedCanBeCancelled) {
+    auto early = scenes.LoadAsync("Game").value();
+    EXPECT_TRUE(scenes.Cancel(*early)) << "before it even started loading";
+    auto done = scenes.LoadAsync("MainMenu").value();
+    app.Step();
+    app.Step();
+    ASSERT_TRUE(done->IsDone());
+    EXPECT_FALSE(scenes.Cancel(*done));
+    EXPECT_FALSE(done->IsCancelled());
+    EXPECT_EQ(log, (std::vector<std::string>{"changed ->MainMenu", "loaded MainMenu"}));
+}
+
 TEST_F(SceneTest, UnknownScenesFailClearlyAndChangeNothing) {
     const Status status = scenes.Load("Lobby");
     EXPECT_FALSE(status);

@@ -1,5 +1,7 @@
 #include "engine/scene/SceneManager.h"
 
+#include <algorithm>
+
 #include "common/Log.h"
 #include "engine/scene/Engine.h"
 
@@ -40,6 +42,16 @@ Result<std::shared_ptr<SceneLoad>> SceneManager::LoadAsync(std::string_view name
     auto load = std::shared_ptr<SceneLoad>(new SceneLoad(std::string(name), true, allowActivation));
     _queue.push_back(load);
     return LoadResult::Ok(std::move(load));
+}
+
+bool SceneManager::Cancel(SceneLoad& load) {
+    const auto queued = std::find_if(_queue.begin(), _queue.end(),
+                                     [&](const auto& entry) { return entry.get() == &load; });
+    if (queued == _queue.end())
+        return false;
+    _queue.erase(queued);
+    load._cancelled = true;
+    return true;
 }
 
 SceneListenerHandle SceneManager::OnActiveSceneChanged(ChangedListener listener) {

@@ -21,11 +21,13 @@ using SceneBuilder = std::function<void(Engine&)>;
 // A pending asynchronous load. Progress reaches 0.9 at the end of the frame
 // it was asked in; the scene switches at the end of the next frame with
 // activation allowed (the next one at the earliest), then progress reads 1.
+// A cancelled load never switches.
 class SceneLoad {
   public:
     const std::string& SceneName() const { return _scene; }
     float Progress() const { return _progress; }
     bool IsDone() const { return _done; }
+    bool IsCancelled() const { return _cancelled; }
     bool ActivationAllowed() const { return _allowActivation; }
     void AllowActivation(bool allow) { _allowActivation = allow; }
 
@@ -40,6 +42,7 @@ class SceneLoad {
     bool _allowActivation;
     bool _done = false;
     bool _prepared = false;
+    bool _cancelled = false;
 };
 
 struct SceneListenerHandle {
@@ -69,6 +72,9 @@ class SceneManager {
     Status Load(std::string_view name);
     Result<std::shared_ptr<SceneLoad>> LoadAsync(std::string_view name,
                                                  bool allowActivation = true);
+    // Takes a load that has not switched yet out of the queue, so the loads
+    // behind a held one run; false (and nothing changes) once it switched.
+    bool Cancel(SceneLoad& load);
 
     // Empty until the first load completes.
     const std::string& ActiveScene() const { return _active; }
