@@ -123,6 +123,27 @@ TEST_F(UserManagerTest, FirstRunAsksForTheProfileAndStoresTheIdItIsGiven) {
     EXPECT_FALSE(popups->IsOpen(Popup::Generic));
 }
 
+TEST_F(UserManagerTest, ServerDataInTheUnusedSlotsDoesNotHoldTheProfileBack) {
+    // A server's own schema may keep anything in slots 2 and 4..7: here a
+    // number, a string and a flag.
+    const Bytes answer = Finished(256, [](Builder& b) {
+        const auto id = b.CreateString("u-7");
+        const auto name = b.CreateString("Nova");
+        const auto serverText = b.CreateString("eu-west");
+        Packets::UserGetResponseBuilder profile(b);
+        profile.add_ID(id);
+        profile.add_Name(name);
+        b.AddElement<std::uint64_t>(8, 0x0123456789ABCDEFull, 0);
+        b.AddOffset(12, serverText);
+        b.AddElement<std::uint8_t>(18, 1, 0);
+        return profile.Finish();
+    });
+    LoadProfile(answer);
+    EXPECT_EQ(user->CurrentUser.ID, "u-7");
+    EXPECT_EQ(user->CurrentUser.Name, "Nova");
+    EXPECT_EQ(events.gameLoaded, 1);
+}
+
 TEST_F(UserManagerTest, LaterAcknowledgementsOnlyAnnounceTheKnownProfile) {
     LoadProfile(Profile("u-7", "Nova"));
     // The router goes away cleanly; the heartbeat watch notices and reconnects.
