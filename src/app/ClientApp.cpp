@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "app/RequestAnalytics.h"
+#include "app/RouterNoticePopups.h"
 #include "app/SignalWatch.h"
 #include "app/StatusScreen.h"
 #include "audio/SoundManager.h"
@@ -77,6 +78,7 @@ ClientApp::~ClientApp() {
         _app->GetEngine().DestroyAllNodes();
     // The match components the nodes called into go with them.
     _flow.reset();
+    net::router::Network::SetNotices(nullptr);
     _desktop.reset();
     _app.reset();
     protocol::PacketHelper::SetRequestLog(nullptr);
@@ -154,6 +156,7 @@ void ClientApp::Boot() {
     bus->Listen<&ClientApp::OnDeepLink>(core::EventNames::DeepLinkReceived, this);
     net::router::PlatformManager::Make();
     frontend::UserManager::Make();
+    net::router::Network::SetNotices(std::make_unique<RouterNoticePopups>());
     net::router::Network::Connect();
     audio::SoundManager::Make();
     hud::PopupManager::Make();

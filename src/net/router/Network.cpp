@@ -5,11 +5,10 @@
 
 #include "common/Log.h"
 #include "engine/platform/Settings.h"
-#include "hud/GenericPopup.h"
-#include "hud/PopupManager.h"
 #include "net/router/NetworkManager.h"
 #include "net/router/PlatformManager.h"
 #include "net/router/RouterAccount.h"
+#include "net/router/RouterNotices.h"
 #include "schema/router_generated.h"
 
 namespace vexor::net::router {
@@ -19,12 +18,7 @@ namespace {
 constexpr std::string_view kTag = "router";
 
 RouterAccount* g_account = nullptr;
-
-void OpenGeneric(std::string_view what, const std::shared_ptr<hud::GenericPopup::Data>& data) {
-    Log::Warning(kTag, what);
-    if (auto* popups = hud::PopupManager::i())
-        popups->Open(hud::PopupManager::Popup::Generic, data);
-}
+std::unique_ptr<RouterNotices> g_notices;
 
 std::string_view View(const flatbuffers::String* text) {
     return text ? text->string_view() : std::string_view{};
@@ -38,6 +32,10 @@ void Network::SetAccount(RouterAccount* account) {
 
 RouterAccount* Network::Account() {
     return g_account;
+}
+
+void Network::SetNotices(std::unique_ptr<RouterNotices> notices) {
+    g_notices = std::move(notices);
 }
 
 flatbuffers::DetachedBuffer Network::CreatePacket(std::string_view service,
@@ -126,9 +124,13 @@ void Network::ProcessRouterPayload(const Packets::Packet& packet) {
     } else if (endpoint == Endpoints::Heartbeat) {
         Send(Services::Router, Endpoints::HeartbeatAnswer, {}, 0);
     } else if (endpoint == Endpoints::ForceUpdate) {
-        OpenGeneric("the router asks for an update", hud::GenericPopup::UpdateData());
+        Log::Warning(kTag, "the router asks for an update");
+        if (g_notices)
+            g_notices->ShowUpdateRequired();
     } else if (endpoint == Endpoints::ServerError) {
-        OpenGeneric("the router reports a server error", hud::GenericPopup::ServerErrorData());
+        Log::Warning(kTag, "the router reports a server error");
+        if (g_notices)
+            g_notices->ShowServerError();
     }
 }
 

@@ -5,8 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string_view>
+
+#include "net/router/RouterNotices.h"
 
 namespace Packets {
 struct Packet;
@@ -60,6 +63,9 @@ class Network {
     // The account component installs itself while it lives; null removes it.
     static void SetAccount(RouterAccount* account);
     static RouterAccount* Account();
+    // The update and server-error notices, installed by the application;
+    // null leaves them logged only.
+    static void SetNotices(std::unique_ptr<RouterNotices> notices);
 
     // A finished envelope (no file identifier) from a builder that starts at
     // data.size() + kEnvelopeHeadroom bytes. Payload is written only when

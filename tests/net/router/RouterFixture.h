@@ -147,6 +147,7 @@ class RouterSessionTest : public ::testing::Test {
     ~RouterSessionTest() override {
         Network::RouterJoinAckHandler = nullptr;
         Network::ReconnectHandler = nullptr;
+        Network::SetNotices(nullptr);
         NetworkManager::Deployment = {};
         engine::Settings::SetCurrent(nullptr);
     }

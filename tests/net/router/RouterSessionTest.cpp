@@ -6,9 +6,6 @@
 #include <utility>
 
 #include "engine/platform/Platform.h"
-#include "hud/GenericPopup.h"
-#include "hud/PopupManager.h"
-#include "hud/PopupPrefabs.h"
 #include "net/router/HeldHandshakeServer.h"
 #include "net/router/PlatformManager.h"
 #include "net/router/RouterAccount.h"
@@ -317,26 +314,29 @@ TEST_F(RouterSessionTest, FrameOverOneMebibyteFailsTheSocketAndTheSessionComesBa
     EXPECT_EQ(reconnects, (std::vector<std::pair<bool, int>>{{false, 1}}));
 }
 
-TEST_F(RouterSessionTest, UpdateAndServerErrorNoticesOpenTheGenericPopup) {
-    hud::RegisterPopupPrefabs(app.GetResources());
-    hud::CreatePopupLayer(app.GetEngine());
-    auto* popups = hud::PopupManager::Make();
+// What the application's popups are asked to show.
+struct RecordingNotices final : RouterNotices {
+    std::vector<std::string>& shown;
+    explicit RecordingNotices(std::vector<std::string>& log) : shown(log) {}
+    void ShowUpdateRequired() override { shown.push_back("update"); }
+    void ShowServerError() override { shown.push_back("server error"); }
+};
+
+TEST_F(RouterSessionTest, UpdateAndServerErrorReachTheInstalledNoticesAndOnlyLogWithout) {
+    std::vector<std::string> shown;
     ASSERT_TRUE(ConnectAndAck());
-    struct Case {
-        const char* endpoint;
-        const std::shared_ptr<hud::GenericPopup::Data>& data;
-    } cases[] = {{"FU", hud::GenericPopup::UpdateData()},
-                 {"SE", hud::GenericPopup::ServerErrorData()}};
-    for (const auto& c : cases) {
-        router.Send(router.Latest(), "r", c.endpoint);
-        ASSERT_TRUE(PumpUntil([&] { return popups->IsOpen(hud::PopupManager::Popup::Generic); }))
-            << c.endpoint;
-        auto* generic =
-            dynamic_cast<hud::GenericPopup*>(popups->GetPopup(hud::PopupManager::Popup::Generic));
-        ASSERT_NE(generic, nullptr);
-        EXPECT_EQ(generic->CurrentData(), c.data.get()) << c.endpoint;
-        popups->Close(hud::PopupManager::Popup::Generic);
-    }
+    // Nothing installed: logged, and the session carries on.
+    router.Send(router.Latest(), "r", "FU");
+    router.Send(router.Latest(), "r", "HB");
+    ASSERT_TRUE(PumpUntil([&] { return router.Count("HBA") == 1; }));
+
+    Network::SetNotices(std::make_unique<RecordingNotices>(shown));
+    for (const char* endpoint : {"FU", "SE", "FU"})
+        router.Send(router.Latest(), "r", endpoint);
+    router.Send(router.Latest(), "r", "HB");
+    ASSERT_TRUE(PumpUntil([&] { return router.Count("HBA") == 2; }));
+    Network::SetNotices(nullptr);
+    EXPECT_EQ(shown, (std::vector<std::string>{"update", "server error", "update"}));
     EXPECT_EQ(State(), State::Acked);
 }
 
