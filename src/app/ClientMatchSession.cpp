@@ -1,36 +1,17 @@
-#include "match/ClientMatchSession.h"
+#include "app/ClientMatchSession.h"
 
-#include "engine/scene/Application.h"
-#include "engine/scene/SceneManager.h"
 #include "frontend/UserManager.h"
 #include "hud/GenericPopup.h"
 #include "hud/PopupManager.h"
-#include "match/GameplayManager.h"
-#include "match/World.h"
 #include "net/game/UDPManager.h"
 #include "net/router/Network.h"
-#include "schema/game_generated.h"
 
-namespace vexor::match {
+namespace vexor::app {
 
 using frontend::UserManager;
 using hud::GenericPopup;
 using hud::PopupManager;
 using net::game::UDPManager;
-
-namespace {
-
-void OpenGeneric(std::shared_ptr<GenericPopup::Data> data) {
-    if (auto* popups = PopupManager::i())
-        popups->Open(PopupManager::Popup::Generic, data);
-}
-
-void LoadMainMenu() {
-    if (auto* app = engine::Application::Current())
-        app->Scenes().Load("MainMenu");
-}
-
-}  // namespace
 
 std::uint8_t ClientMatchSession::LocalPlayerNumber() const {
     auto* user = UserManager::i();
@@ -83,49 +64,8 @@ void ClientMatchSession::ShowKickedPopup(std::string_view header, std::string_vi
         if (onConfirm)
             onConfirm();
     };
-    OpenGeneric(std::move(data));
+    if (auto* popups = PopupManager::i())
+        popups->Open(PopupManager::Popup::Generic, std::move(data));
 }
 
-bool TransportMatchGateway::HasMatch() const {
-    return GameplayManager::i() != nullptr;
-}
-
-void TransportMatchGateway::OnMessage(protocol::GameUDPEndpoints endpoint,
-                                      std::span<const std::uint8_t> payload,
-                                      std::uint16_t sequenceID) {
-    if (auto* gm = GameplayManager::i())
-        gm->OnMessage(endpoint, payload, sequenceID);
-}
-
-void TransportMatchGateway::OnJoinAccepted(const UDPPackets::JoinMatchAck& answer) {
-    if (auto* user = UserManager::i())
-        user->SaveGameInfo(answer.PlayerIndex(), answer.RoomID() ? answer.RoomID()->str() : "");
-    auto* gm = GameplayManager::Make();
-    if (!gm)
-        return;
-    MatchHooks hooks = _hooks;
-    hooks.world = World::i();
-    gm->SetHooks(hooks);
-    gm->ApplyJoinAnswer(answer);
-}
-
-void TransportPopupsAdapter::ShowJoinFailed(std::optional<std::string_view> header,
-                                            std::optional<std::string_view> message) {
-    auto toString = [](std::optional<std::string_view> text) {
-        return text ? std::optional<std::string>(std::string(*text)) : std::nullopt;
-    };
-    auto data = std::make_shared<GenericPopup::Data>(hud::GenericPopupType::Error, toString(header),
-                                                     toString(message));
-    data->OnClickYes = [](GenericPopup&) {
-        LoadMainMenu();
-        if (auto* popups = PopupManager::i())
-            popups->Close(PopupManager::Popup::Generic);
-    };
-    OpenGeneric(std::move(data));
-}
-
-void TransportPopupsAdapter::ShowDisconnected() {
-    OpenGeneric(GenericPopup::DisconnectedData());
-}
-
-}  // namespace vexor::match
+}  // namespace vexor::app

@@ -1,5 +1,9 @@
 #include "app/MatchFlow.h"
 
+#include "app/ClientMatchSession.h"
+#include "app/TransportMatchGateway.h"
+#include "app/TransportPopupsAdapter.h"
+
 #include "common/Log.h"
 #include "core/Constants.h"
 #include "core/EventManager.h"
@@ -11,6 +15,8 @@
 #include "hud/GenericPopup.h"
 #include "hud/PopupManager.h"
 #include "hud/PopupPrefabs.h"
+#include "match/MatchLog.h"
+#include "match/MatchSession.h"
 #include "match/World.h"
 #include "net/game/UDPManager.h"
 
@@ -28,9 +34,9 @@ constexpr float kLoadedProgress = 0.9f;
 MatchFlow::MatchFlow(engine::Application& app, PlayRequest request)
     : _app(app), _request(std::move(request)) {
     RegisterScenes();
-    UDPManager::SetMatchGateway(std::make_unique<match::TransportMatchGateway>(Hooks()));
-    UDPManager::SetPopups(std::make_unique<match::TransportPopupsAdapter>());
-    _log.onFinished = [this](const core::EventGameEndData&) { Finish(0); };
+    match::MatchSession::SetCurrent(std::make_unique<ClientMatchSession>());
+    UDPManager::SetMatchGateway(std::make_unique<TransportMatchGateway>());
+    UDPManager::SetPopups(std::make_unique<TransportPopupsAdapter>([this] { CancelHeldLoad(); }));
     Subscribe(true);
     _watch = _app.GetEngine().AddHook(engine::FramePhase::BeginFrame, [this] {
         WatchLoad();
@@ -43,17 +49,7 @@ MatchFlow::~MatchFlow() {
     _app.GetEngine().RemoveHook(_watch);
     UDPManager::SetMatchGateway(nullptr);
     UDPManager::SetPopups(nullptr);
-}
-
-// The screens' part is played by the match log until they exist; the world
-// adds itself once the game scene is up.
-match::MatchHooks MatchFlow::Hooks() {
-    return {.world = nullptr,
-            .tasks = &_log,
-            .sabotage = &_log,
-            .meeting = &_log,
-            .hud = &_log,
-            .session = &_session};
+    match::MatchSession::SetCurrent(nullptr);
 }
 
 void MatchFlow::Subscribe(bool listen) {
@@ -77,10 +73,18 @@ void MatchFlow::RegisterScenes() {
     auto& scenes = _app.Scenes();
     scenes.Register(std::string(kMainMenuScene),
                     [](engine::Engine& engine) { hud::CreatePopupLayer(engine); });
-    scenes.Register(std::string(kGameScene), [this](engine::Engine& engine) {
-        hud::CreatePopupLayer(engine);
-        engine.CreateNode("World")->AddComponent<match::World>(Hooks());
-    });
+    scenes.Register(std::string(kGameScene),
+                    [this](engine::Engine& engine) { BuildGameScene(engine); });
+}
+
+// Until the game scene's screens exist, the match log plays their part,
+// window or not; it goes with the scene like they will.
+void MatchFlow::BuildGameScene(engine::Engine& engine) {
+    hud::CreatePopupLayer(engine);
+    engine::Node* world = engine.CreateNode("World");
+    world->AddComponent<match::World>();
+    auto* log = world->CreateChild("MatchLog")->AddComponent<match::MatchLog>();
+    log->onFinished = [this](const core::EventGameEndData&) { Finish(0); };
 }
 
 void MatchFlow::OnGameLoaded(const core::EventDataPtr&) {
@@ -128,6 +132,17 @@ void MatchFlow::WatchLoad() {
         Log::Info(kTag, "connected to the game server; entering the room");
         _load->AllowActivation(true);
     }
+}
+
+// A connection that failed before the game scene activated leaves nothing
+// to enter: the load goes, or it would hold every later one (the popup's way
+// home among them).
+void MatchFlow::CancelHeldLoad() {
+    if (_load && !_load->IsDone()) {
+        Log::Info(kTag, "no connection to the game server; the game scene is not entered");
+        _app.Scenes().Cancel(*_load);
+    }
+    _load.reset();
 }
 
 // Without menus nobody reads a popup: one that reports a failure ends the

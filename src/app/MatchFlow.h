@@ -9,16 +9,16 @@
 #include "engine/scene/Engine.h"
 #include "engine/scene/Object.h"
 #include "engine/scene/SceneManager.h"
-#include "match/ClientMatchSession.h"
-#include "match/MatchLog.h"
 
 namespace vexor::app {
 
 // The menu's path into a match without the menu screens: once the profile
 // is known it asks for the requested room; when a room is assigned it loads
 // the game scene with activation held until the game transport is
-// connected; then the world and the match state machine take over and the
-// match log prints the match. Owns the hooks the match components are given.
+// connected (a connection that fails instead cancels the load); then the
+// world and the match state machine take over and the match log prints the
+// match. Installs the client's adapters into the match and the transport
+// while it lives.
 class MatchFlow final : public engine::Object {
   public:
     static constexpr std::string_view kMainMenuScene = "MainMenu";
@@ -33,21 +33,20 @@ class MatchFlow final : public engine::Object {
     bool Finished() const { return _finished; }
 
   private:
-    match::MatchHooks Hooks();
     void RegisterScenes();
+    void BuildGameScene(engine::Engine& engine);
     void OnGameLoaded(const core::EventDataPtr& data);
     void OnStartGameLoad(const core::EventDataPtr& data);
     void OnJoinFailed(const core::EventDataPtr& data);
     void OnFindRoomFailed(const core::EventDataPtr& data);
     void WatchLoad();
+    void CancelHeldLoad();
     void WatchPopups();
     void Finish(int exitCode);
     void Subscribe(bool listen);
 
     engine::Application& _app;
     PlayRequest _request;
-    match::MatchLog _log;
-    match::ClientMatchSession _session;
     std::shared_ptr<engine::SceneLoad> _load;
     engine::HookHandle _watch{};
     bool _asked = false;

@@ -9,6 +9,8 @@
 #include "engine/platform/Settings.h"
 #include "engine/scene/Application.h"
 #include "engine/scene/SceneManager.h"
+#include "match/MatchSession.h"
+#include "match/World.h"
 #include "protocol/IncomingMessage.h"
 #include "protocol/PacketHelper.h"
 
@@ -30,6 +32,28 @@ std::vector<std::uint8_t> Copy(const flatbuffers::Vector<std::uint8_t>* numbers)
 
 std::string Str(const flatbuffers::String* text) {
     return text ? text->str() : std::string();
+}
+
+// The game scene's components, looked up for every message: none outlives
+// its scene here.
+MatchTasks* SceneTasks() {
+    auto* world = World::i();
+    return world ? world->GetTaskManager() : nullptr;
+}
+
+MatchSabotage* SceneSabotage() {
+    auto* world = World::i();
+    return world ? world->GetSabotageManager() : nullptr;
+}
+
+MatchMeeting* SceneMeeting() {
+    auto* world = World::i();
+    return world ? world->GetChatSystem() : nullptr;
+}
+
+MatchHud* SceneHud() {
+    auto* world = World::i();
+    return world ? world->GetGameUI() : nullptr;
 }
 
 }  // namespace
@@ -75,7 +99,8 @@ void GameplayManager::SetGameDetails(int /*myPlayerNumber*/, std::string roomID,
 bool GameplayManager::IsInGameChatAvailable() const {
     if (_gameState == State::WaitingForPlayers || _gameState == State::Starting)
         return true;
-    return _hooks.world && _hooks.world->IsLocalPlayerDead();
+    const auto* world = World::i();
+    return world && world->IsLocalPlayerDead();
 }
 
 void GameplayManager::AddPlayer(std::uint8_t number, std::uint8_t colorIndex, std::uint8_t hatIndex,
@@ -90,7 +115,8 @@ void GameplayManager::AddPlayer(std::uint8_t number, std::uint8_t colorIndex, st
                       .HatNumber = hatIndex,
                       .PetNumber = petIndex};
     if (player.IsCurrent) {
-        player.Name = _hooks.session ? _hooks.session->LocalProfileName() : name;
+        auto* session = MatchSession::Current();
+        player.Name = session ? session->LocalProfileName() : name;
         auto& settings = engine::Settings::Current();
         // The hat chosen in an earlier room is asked for again.
         if (settings.HasKey(kHatIndexKey))
@@ -179,8 +205,8 @@ void GameplayManager::OnMessage(GameUDPEndpoints endpoint, std::span<const std::
 
 void GameplayManager::OnMeetingMessage(GameUDPEndpoints endpoint,
                                        std::span<const std::uint8_t> buffer) {
-    auto* world = _hooks.world;
-    auto* meeting = _hooks.meeting;
+    auto* world = World::i();
+    auto* meeting = SceneMeeting();
     switch (endpoint) {
         case GameUDPEndpoints::EmergencyMeeting:
             if (world && ReadIncoming<GameUDPEndpoints::EmergencyMeeting>(buffer))
@@ -226,10 +252,8 @@ void GameplayManager::OnMeetingMessage(GameUDPEndpoints endpoint,
 
 void GameplayManager::OnTaskOrSabotage(GameUDPEndpoints endpoint,
                                        std::span<const std::uint8_t> buffer) {
-    auto* tasks = _hooks.tasks;
-    // Sabotage messages concern the world's sabotage manager and are dropped
-    // while no world exists.
-    auto* sabotage = _hooks.world ? _hooks.sabotage : nullptr;
+    auto* tasks = SceneTasks();
+    auto* sabotage = SceneSabotage();
     switch (endpoint) {
         case GameUDPEndpoints::TaskStart:
             if (auto m = ReadIncoming<GameUDPEndpoints::TaskStart>(buffer);
@@ -254,7 +278,7 @@ void GameplayManager::OnTaskOrSabotage(GameUDPEndpoints endpoint,
                 sabotage->FinishSabotage(m->SabotageId());
             return;
         case GameUDPEndpoints::SabotageTaskEndAck:
-            if (!_hooks.world)
+            if (!World::i())
                 return;
             if (auto m = ReadIncoming<GameUDPEndpoints::SabotageTaskEndAck>(buffer)) {
                 if (sabotage)
@@ -305,8 +329,8 @@ void GameplayManager::OnPlayerDisconnect(std::span<const std::uint8_t> buffer) {
     Dispatch(Names::PlayerDisconnected, data);
     if (m->Vexor())
         --AliveVexorsCount;
-    if (_gameState == State::Playing && _hooks.tasks)
-        _hooks.tasks->UpdateTaskCompleteStatus(m->TasksDone());
+    if (auto* tasks = SceneTasks(); _gameState == State::Playing && tasks)
+        tasks->UpdateTaskCompleteStatus(m->TasksDone());
 }
 
 void GameplayManager::OnKickUser(std::span<const std::uint8_t> buffer) {
@@ -318,7 +342,7 @@ void GameplayManager::OnKickUser(std::span<const std::uint8_t> buffer) {
     if (!player)
         return;
     if (player->IsCurrent) {
-        if (auto* session = _hooks.session) {
+        if (auto* session = MatchSession::Current()) {
             session->DisconnectTransport();
             session->ShowKickedPopup("oops!", "You have been kicked out of the room!", [] {
                 if (auto* app = engine::Application::Current())
@@ -347,8 +371,8 @@ void GameplayManager::OnGameStart(std::span<const std::uint8_t> buffer) {
         player.Vexor = true;
         localVexor = localVexor || player.IsCurrent;
     }
-    if (_hooks.tasks)
-        _hooks.tasks->AssignTasks(*m, localVexor);
+    if (auto* tasks = SceneTasks())
+        tasks->AssignTasks(*m, localVexor);
     Dispatch(Names::GameStarted, data);
 }
 
@@ -365,7 +389,7 @@ void GameplayManager::OnGameEnd(std::span<const std::uint8_t> buffer) {
         if (std::find(GameEndData->Vexors.begin(), GameEndData->Vexors.end(), player.Number) !=
             GameEndData->Vexors.end())
             player.Vexor = true;
-    if (!(_hooks.world && _hooks.world->UIBusy()))
+    if (const auto* world = World::i(); !(world && world->UIBusy()))
         Dispatch(Names::GameEnded, GameEndData);
     core::GameEvents::LogAnalyticsEvent(std::string(core::AnalyticsKeys::GameEndPrefix) +
                                         std::to_string(GameEndData->WinnerGroup));
@@ -416,8 +440,8 @@ void GameplayManager::OnPlayerHatPetCustomize(std::span<const std::uint8_t> buff
 
 void GameplayManager::OnCameraOrSensors(GameUDPEndpoints endpoint,
                                         std::span<const std::uint8_t> buffer) {
-    auto* world = _hooks.world;
-    auto* hud = _hooks.hud;
+    auto* world = World::i();
+    auto* hud = SceneHud();
     const auto input = [world](bool enabled) {
         if (world)
             world->SetLocalPlayerInputEnabled(enabled);
@@ -484,8 +508,8 @@ void GameplayManager::OnRoomControl(GameUDPEndpoints endpoint,
         case GameUDPEndpoints::ToggleRoomType:
             IsRoomPrivate = false;
             IsHost = false;
-            if (_hooks.hud)
-                _hooks.hud->ShowPublicWaitView();
+            if (auto* hud = SceneHud())
+                hud->ShowPublicWaitView();
             _gameState = isMinPlayerReached() ? State::Starting : State::WaitingForPlayers;
             return;
         case GameUDPEndpoints::KickUser:
@@ -494,14 +518,14 @@ void GameplayManager::OnRoomControl(GameUDPEndpoints endpoint,
             if (auto m = ReadIncoming<GameUDPEndpoints::SwitchHost>(buffer);
                 m && m->NewHost() == LocalPlayerNumber()) {
                 IsHost = true;
-                if (_hooks.hud)
-                    _hooks.hud->ShowRoomControls();
+                if (auto* hud = SceneHud())
+                    hud->ShowRoomControls();
             }
             return;
         case GameUDPEndpoints::StartingSoon:
             _gameState = State::Starting;
-            if (_hooks.hud)
-                _hooks.hud->UpdateViewFromState();
+            if (auto* hud = SceneHud())
+                hud->UpdateViewFromState();
             return;
         default:
             return;
@@ -509,7 +533,8 @@ void GameplayManager::OnRoomControl(GameUDPEndpoints endpoint,
 }
 
 std::uint8_t GameplayManager::LocalPlayerNumber() const {
-    return _hooks.session ? _hooks.session->LocalPlayerNumber() : 0;
+    const auto* session = MatchSession::Current();
+    return session ? session->LocalPlayerNumber() : 0;
 }
 
 void GameplayManager::Dispatch(std::string_view name, const core::EventDataPtr& data) {

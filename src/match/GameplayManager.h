@@ -10,7 +10,6 @@
 #include "core/Singleton.h"
 #include "match/GamePlayer.h"
 #include "match/GameSettingsPOD.h"
-#include "match/MatchHooks.h"
 #include "protocol/GameUDPEndpoints.h"
 
 namespace UDPPackets {
@@ -21,9 +20,10 @@ struct OnlineGameSettings;
 namespace vexor::match {
 
 // The client's model of the joined match and the dispatcher of every game
-// message: it updates the model, calls the scene's components through their
-// hooks and announces the rest on the event bus. Made when the server accepts
-// the join; a later join reuses it. Main thread only.
+// message: it updates the model, calls the game scene's components (found
+// through World::i() for each message, never kept) and announces the rest on
+// the event bus. Made when the server accepts the join; a later join reuses
+// it. Main thread only.
 class GameplayManager : public core::Singleton<GameplayManager> {
   public:
     enum class State : std::int32_t {
@@ -32,10 +32,6 @@ class GameplayManager : public core::Singleton<GameplayManager> {
         Playing = 2,
         Finished = 3
     };
-
-    // The components that exist; fields left null are absent.
-    void SetHooks(const MatchHooks& hooks) { _hooks = hooks; }
-    MatchHooks& Hooks() { return _hooks; }
 
     // A successful join answer: room flags, settings, state, then every
     // listed player (the local one first), then "g-rjs".
@@ -88,7 +84,6 @@ class GameplayManager : public core::Singleton<GameplayManager> {
     void Dispatch(std::string_view name, const core::EventDataPtr& data);
 
     State _gameState = State::WaitingForPlayers;
-    MatchHooks _hooks;
 };
 
 }  // namespace vexor::match

@@ -1,9 +1,7 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <span>
-#include <string>
 #include <string_view>
 
 namespace UDPPackets {
@@ -14,9 +12,12 @@ struct SabotageTaskEndAck;
 
 namespace vexor::match {
 
-// What the match state machine tells the components of the game scene. Each
-// is installed by its component while it exists; an absent one means the
-// component does not exist (yet), and what concerns it is dropped.
+// What the match state machine tells the components of the game scene. The
+// world is the scene's root component (World::i()); the others live under
+// the world's node and are looked up through it each time a message needs
+// them, so nothing that outlives the scene holds on to one. An absent one
+// means the component does not exist (yet), and what concerns it is
+// dropped.
 
 // The world of the game scene: avatars, bodies, the meeting screen.
 class MatchWorld {
@@ -81,37 +82,6 @@ class MatchHud {
     virtual void ShowPublicWaitView() = 0;
     virtual void ShowRoomControls() = 0;
     virtual void UpdateViewFromState() = 0;
-};
-
-// The client around the match: account, transport, popups, scenes.
-class MatchSession {
-  public:
-    virtual ~MatchSession() = default;
-    // The number the server gave the local player, 0 before a join.
-    virtual std::uint8_t LocalPlayerNumber() const = 0;
-    virtual std::string LocalProfileName() const = 0;
-    // The room the account component joined.
-    virtual std::string JoinedRoomID() const = 0;
-    virtual bool TransportExists() const = 0;
-    virtual void DisconnectTransport() = 0;
-    // Replays unacknowledged reliable messages after `startDelay`, then
-    // every `repeatRate` seconds.
-    virtual void StartReplay(float startDelay, float repeatRate) = 0;
-    // During a match only the game transport is used.
-    virtual void CloseRouterSession() = 0;
-    virtual void SetWaitPopupOpen(bool open) = 0;
-    // The kicked popup; its confirm button runs `onConfirm`.
-    virtual void ShowKickedPopup(std::string_view header, std::string_view message,
-                                 std::function<void()> onConfirm) = 0;
-};
-
-struct MatchHooks {
-    MatchWorld* world = nullptr;
-    MatchTasks* tasks = nullptr;
-    MatchSabotage* sabotage = nullptr;
-    MatchMeeting* meeting = nullptr;
-    MatchHud* hud = nullptr;
-    MatchSession* session = nullptr;
 };
 
 }  // namespace vexor::match

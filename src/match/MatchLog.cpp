@@ -16,28 +16,33 @@ namespace {
 constexpr std::string_view kTag = "match";
 }
 
-MatchLog::MatchLog() {
-    auto* bus = core::EventManager::i();
-    if (!bus)
-        return;
-    bus->Listen<&MatchLog::OnPlayerJoined>(Names::PlayerJoined, this);
-    bus->Listen<&MatchLog::OnPlayerLeft>(Names::PlayerDisconnected, this);
-    bus->Listen<&MatchLog::OnGameStarted>(Names::GameStarted, this);
-    bus->Listen<&MatchLog::OnPlayerKilled>(Names::PlayerKilled, this);
-    bus->Listen<&MatchLog::OnPlayerEjected>(Names::PlayerEjected, this);
-    bus->Listen<&MatchLog::OnGameEnded>(Names::GameEnded, this);
+void MatchLog::Awake() {
+    Subscribe(true);
 }
 
-MatchLog::~MatchLog() {
+void MatchLog::OnDestroy() {
+    Subscribe(false);
+}
+
+void MatchLog::Subscribe(bool listen) {
     auto* bus = core::EventManager::i();
     if (!bus)
         return;
-    bus->RemoveListener<&MatchLog::OnPlayerJoined>(Names::PlayerJoined, this);
-    bus->RemoveListener<&MatchLog::OnPlayerLeft>(Names::PlayerDisconnected, this);
-    bus->RemoveListener<&MatchLog::OnGameStarted>(Names::GameStarted, this);
-    bus->RemoveListener<&MatchLog::OnPlayerKilled>(Names::PlayerKilled, this);
-    bus->RemoveListener<&MatchLog::OnPlayerEjected>(Names::PlayerEjected, this);
-    bus->RemoveListener<&MatchLog::OnGameEnded>(Names::GameEnded, this);
+    if (listen) {
+        bus->Listen<&MatchLog::OnPlayerJoined>(Names::PlayerJoined, this);
+        bus->Listen<&MatchLog::OnPlayerLeft>(Names::PlayerDisconnected, this);
+        bus->Listen<&MatchLog::OnGameStarted>(Names::GameStarted, this);
+        bus->Listen<&MatchLog::OnPlayerKilled>(Names::PlayerKilled, this);
+        bus->Listen<&MatchLog::OnPlayerEjected>(Names::PlayerEjected, this);
+        bus->Listen<&MatchLog::OnGameEnded>(Names::GameEnded, this);
+    } else {
+        bus->RemoveListener<&MatchLog::OnPlayerJoined>(Names::PlayerJoined, this);
+        bus->RemoveListener<&MatchLog::OnPlayerLeft>(Names::PlayerDisconnected, this);
+        bus->RemoveListener<&MatchLog::OnGameStarted>(Names::GameStarted, this);
+        bus->RemoveListener<&MatchLog::OnPlayerKilled>(Names::PlayerKilled, this);
+        bus->RemoveListener<&MatchLog::OnPlayerEjected>(Names::PlayerEjected, this);
+        bus->RemoveListener<&MatchLog::OnGameEnded>(Names::GameEnded, this);
+    }
 }
 
 std::string MatchLog::EndCaption(std::uint8_t winnerGroup, std::uint8_t reason) {

@@ -5,24 +5,22 @@
 #include <string>
 
 #include "core/EventData.h"
-#include "engine/scene/Object.h"
+#include "engine/scene/Behaviour.h"
 #include "match/MatchHooks.h"
 
 namespace vexor::match {
 
-// The headless stand-in for the match's screens: it prints the match as it
-// goes (players, countdown, role, kills, meetings, votes, the end and its
-// reason) and plays the meeting screen's part by closing it once the votes
-// are shown. The windowed screens replace it piece by piece.
-class MatchLog final : public engine::Object,
+// The headless stand-in for the match's screens, a component of the game
+// scene under its world: it prints the match as it goes (players, countdown,
+// role, kills, meetings, votes, the end and its reason) and plays the
+// meeting screen's part by closing it once the votes are shown. The windowed
+// screens replace it piece by piece.
+class MatchLog final : public engine::Behaviour,
                        public MatchTasks,
                        public MatchSabotage,
                        public MatchMeeting,
                        public MatchHud {
   public:
-    MatchLog();
-    ~MatchLog() override;
-
     // Called once the end of the match has been printed.
     std::function<void(const core::EventGameEndData&)> onFinished;
 
@@ -59,7 +57,12 @@ class MatchLog final : public engine::Object,
     void ShowRoomControls() override;
     void UpdateViewFromState() override;
 
+  protected:
+    void Awake() override;
+    void OnDestroy() override;
+
   private:
+    void Subscribe(bool listen);
     void OnPlayerJoined(const core::EventDataPtr& data);
     void OnPlayerLeft(const core::EventDataPtr& data);
     void OnGameStarted(const core::EventDataPtr& data);

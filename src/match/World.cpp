@@ -5,6 +5,7 @@
 #include "core/EventNames.h"
 #include "core/GameEvents.h"
 #include "match/GameplayManager.h"
+#include "match/MatchSession.h"
 #include "protocol/IncomingMessage.h"
 #include "protocol/PacketHelper.h"
 
@@ -44,7 +45,7 @@ void World::Awake() {
 }
 
 void World::Start() {
-    if (auto* session = _hooks.session) {
+    if (auto* session = MatchSession::Current()) {
         session->SetWaitPopupOpen(true);
         protocol::PacketHelper::SendJoinMatch(session->JoinedRoomID());
         session->StartReplay(0.1f, 0.2f);
@@ -60,7 +61,7 @@ void World::OnDestroy() {
 }
 
 void World::DisconnectTransport() {
-    auto* session = _hooks.session;
+    auto* session = MatchSession::Current();
     if (!session || !session->TransportExists())
         return;
     session->DisconnectTransport();
@@ -78,7 +79,7 @@ bool World::IsLocalPlayerDead() const {
 }
 
 void World::InitialiseOnce() {
-    if (auto* session = _hooks.session) {
+    if (auto* session = MatchSession::Current()) {
         session->CloseRouterSession();
         session->SetWaitPopupOpen(false);
     }
@@ -123,8 +124,8 @@ void World::OnMeetingScreenClosed(const core::EventDataPtr&) {
 void World::OpenMeeting(bool report, std::uint8_t subject, std::uint8_t caller, int timeToVote) {
     _uiBusy = true;
     _inputEnabled = false;
-    if (_hooks.meeting)
-        _hooks.meeting->ShowChatUI(report, subject, caller, timeToVote);
+    if (auto* meeting = GetChatSystem())
+        meeting->ShowChatUI(report, subject, caller, timeToVote);
 }
 
 void World::OnEmergencyMeetingBroadcast(std::span<const std::uint8_t> message) {
@@ -132,7 +133,8 @@ void World::OnEmergencyMeetingBroadcast(std::span<const std::uint8_t> message) {
     if (!info)
         return;
     const std::uint8_t caller = info->PlayerNumber();
-    std::uint8_t subject = _hooks.session ? _hooks.session->LocalPlayerNumber() : 0;
+    auto* session = MatchSession::Current();
+    std::uint8_t subject = session ? session->LocalPlayerNumber() : 0;
     // The caller sees the first other living player as the subject.
     if (subject == caller) {
         subject = 0;

@@ -14,12 +14,18 @@ namespace vexor::match {
 // router once the match begins, opens the meeting screen on a report or an
 // emergency call, holds the game end back while that screen is up and ends
 // the transport when the game is over. Avatars, bodies and vents build on it.
+// The scene's other match components are components on the world's node or
+// below it; the world finds them when asked, so they go with the scene.
 class World final : public engine::Behaviour, public MatchWorld {
   public:
     // The world of the current game scene, null when there is none.
     static World* i() { return s_Instance; }
 
-    explicit World(MatchHooks hooks) : _hooks(hooks) {}
+    // The scene's components, null while the scene has none.
+    MatchTasks* GetTaskManager() const { return Find<MatchTasks>(); }
+    MatchSabotage* GetSabotageManager() const { return Find<MatchSabotage>(); }
+    MatchMeeting* GetChatSystem() const { return Find<MatchMeeting>(); }
+    MatchHud* GetGameUI() const { return Find<MatchHud>(); }
 
     // MatchWorld
     void OnEmergencyMeetingBroadcast(std::span<const std::uint8_t> message) override;
@@ -38,6 +44,10 @@ class World final : public engine::Behaviour, public MatchWorld {
     void OnDestroy() override;
 
   private:
+    template <typename Component>
+    Component* Find() const {
+        return GetNode().GetComponentInChildren<Component>(true);
+    }
     void OnPlayerJoined(const core::EventDataPtr& data);
     void OnPlayerLeft(const core::EventDataPtr& data);
     void OnGameStarted(const core::EventDataPtr& data);
@@ -51,7 +61,6 @@ class World final : public engine::Behaviour, public MatchWorld {
 
     static inline World* s_Instance = nullptr;
 
-    MatchHooks _hooks;
     int _numPlayers = 0;
     bool _uiBusy = false;
     bool _inputEnabled = true;

@@ -9,6 +9,8 @@
 #include "core/EventNames.h"
 #include "engine/platform/Settings.h"
 #include "engine/scene/Application.h"
+#include "match/MatchSession.h"
+#include "match/World.h"
 #include "protocol/GameMessageSink.h"
 #include "protocol/PacketHelper.h"
 #include "schema/game_generated.h"
@@ -71,16 +73,6 @@ struct Session : match::MatchSession {
     }
 };
 
-struct World : match::MatchWorld {
-    bool busy = false, dead = false;
-    void OnEmergencyMeetingBroadcast(std::span<const std::uint8_t>) override {}
-    void OnReportBodyBroadcast(std::span<const std::uint8_t>) override {}
-    bool UIBusy() const override { return busy; }
-    void SetCameraBlinkLights(bool) override {}
-    void SetLocalPlayerInputEnabled(bool) override {}
-    bool IsLocalPlayerDead() const override { return dead; }
-};
-
 // Records the events of the bus in order, as "name:value".
 struct Recorder : engine::Object {
     std::vector<std::string> seen;
@@ -104,12 +96,16 @@ class GameplayManagerTest : public ::testing::Test {
         bus->Listen<&Recorder::OnJoin>(core::EventNames::PlayerJoined, &events);
         bus->Listen<&Recorder::OnLeave>(core::EventNames::PlayerDisconnected, &events);
         bus->Listen<&Recorder::OnEnd>(core::EventNames::GameEnded, &events);
-        gm->SetHooks({.world = &world, .session = &session});
+        auto owned = std::make_unique<Session>();
+        session = owned.get();
+        match::MatchSession::SetCurrent(std::move(owned));
+        world = app.GetEngine().CreateNode("World")->AddComponent<match::World>();
     }
+    void TearDown() override { match::MatchSession::SetCurrent(nullptr); }
 
     void Join(bool isPrivate, std::uint8_t me, std::vector<PlayerSpec> players,
               std::uint8_t minPlayers = 4) {
-        session.number = me;
+        session->number = me;
         const Bytes answer = JoinAnswer(isPrivate, me, minPlayers, players);
         gm->ApplyJoinAnswer(*flatbuffers::GetRoot<UDPPackets::JoinMatchAck>(answer.data()));
     }
@@ -119,8 +115,8 @@ class GameplayManagerTest : public ::testing::Test {
     engine::TestApplication app;
     core::EventManager* bus = nullptr;
     GameplayManager* gm = nullptr;
-    Session session;
-    World world;
+    Session* session = nullptr;
+    match::World* world = nullptr;
     Recorder events;
 };
 
@@ -194,14 +190,16 @@ TEST_F(GameplayManagerTest, KickOfTheLocalPlayerShowsThePopupAndOfAnotherAnnounc
     events.seen.clear();
     Send(GameUDPEndpoints::KickUser, Kick(1));
     EXPECT_TRUE(events.seen.empty());
-    EXPECT_EQ(session.disconnects, 1);
-    EXPECT_EQ(session.popups,
+    EXPECT_EQ(session->disconnects, 1);
+    EXPECT_EQ(session->popups,
               (std::vector<std::string>{"oops!|You have been kicked out of the room!"}));
 }
 
 TEST_F(GameplayManagerTest, GameEndDuringAMeetingIsHeldBackAndCountsTheGame) {
     Join(false, 1, {{1, 0, "Me"}, {2, 1, "B"}});
-    world.busy = true;
+    Send(GameUDPEndpoints::ReportBody,
+         Finish([](auto& fbb) { return UDPPackets::CreateReportBodyInfo(fbb, 2, 1, 30); }));
+    ASSERT_TRUE(world->UIBusy());
     Send(GameUDPEndpoints::GameEnd, GameEndOf(2, 3, {2}));
     EXPECT_EQ(gm->GetState(), State::Finished);
     ASSERT_TRUE(gm->GameEndData);
@@ -209,18 +207,22 @@ TEST_F(GameplayManagerTest, GameEndDuringAMeetingIsHeldBackAndCountsTheGame) {
     EXPECT_TRUE(gm->GetPlayer(2)->Vexor);
     EXPECT_TRUE(events.seen.empty() || events.seen.back() != "g-eg");
 
-    world.busy = false;
+    bus->Dispatch(core::EventNames::ChatUIHidden);
+    ASSERT_FALSE(events.seen.empty());
+    EXPECT_EQ(events.seen.back(), "g-eg") << "the world passes the held end on";
+    events.seen.clear();
     Send(GameUDPEndpoints::GameEnd, GameEndOf(1, 1, {2}));
-    EXPECT_EQ(events.seen.back(), "g-eg");
+    EXPECT_EQ(events.seen, (std::vector<std::string>{"g-eg"})) << "no meeting: at once";
     EXPECT_EQ(engine::Settings::Current().GetInt("NumberOfGamesPlayed"), 2);
 }
 
 TEST_F(GameplayManagerTest, InGameChatIsForTheLobbyAndTheDead) {
-    Join(false, 1, {{1, 0, "Me"}});
+    Join(false, 1, {{1, 0, "Me"}, {2, 1, "B"}});
     EXPECT_TRUE(gm->IsInGameChatAvailable());
     gm->SetState(State::Playing);
     EXPECT_FALSE(gm->IsInGameChatAvailable());
-    world.dead = true;
+    Send(GameUDPEndpoints::KillPlayerAck,
+         Finish([](auto& fbb) { return UDPPackets::CreateKillPlayerAck(fbb, 2, 1); }));
     EXPECT_TRUE(gm->IsInGameChatAvailable());
 }
 

@@ -11,6 +11,7 @@
 #include "engine/scene/Application.h"
 #include "engine/scene/Node.h"
 #include "match/GameplayManager.h"
+#include "match/MatchSession.h"
 #include "protocol/GameMessageSink.h"
 #include "protocol/PacketHelper.h"
 #include "schema/game_generated.h"
@@ -59,15 +60,19 @@ class WorldTest : public ::testing::Test {
         engine::Settings::SetCurrent(std::make_unique<engine::Settings>());
         core::EventManager::Make()->Listen<&Ends::OnEnd>(core::EventNames::GameEnded, &ends);
         protocol::PacketHelper::SetSink(&sink);
-        world = app.GetEngine().CreateNode("World")->AddComponent<match::World>(
-            match::MatchHooks{.session = &session});
+        auto owned = std::make_unique<Session>();
+        session = owned.get();
+        match::MatchSession::SetCurrent(std::move(owned));
+        world = app.GetEngine().CreateNode("World")->AddComponent<match::World>();
         gm = match::GameplayManager::Make();
-        gm->SetHooks({.world = world, .session = &session});
     }
-    void TearDown() override { protocol::PacketHelper::SetSink(nullptr); }
+    void TearDown() override {
+        protocol::PacketHelper::SetSink(nullptr);
+        match::MatchSession::SetCurrent(nullptr);
+    }
 
     // Declared before the application, which destroys the world first.
-    Session session;
+    Session* session = nullptr;
     Sink sink;
     Ends ends;
     engine::TestApplication app;
@@ -78,11 +83,11 @@ class WorldTest : public ::testing::Test {
 TEST_F(WorldTest, StartSendsTheJoinAndTheFirstPlayerClosesTheRouter) {
     app.Step();
     EXPECT_EQ(sink.sent, (std::vector<GameUDPEndpoints>{GameUDPEndpoints::JoinMatch}));
-    EXPECT_EQ(session.calls, (std::vector<std::string>{"wait", "replay"}));
+    EXPECT_EQ(session->calls, (std::vector<std::string>{"wait", "replay"}));
     gm->AddPlayer(1, 0, 0, 0, false, "Me");
     gm->AddPlayer(2, 1, 0, 0, false, "B");
     EXPECT_EQ(world->NumPlayers(), 2);
-    EXPECT_EQ(session.calls,
+    EXPECT_EQ(session->calls,
               (std::vector<std::string>{"wait", "replay", "close-router", "unwait"}));
 }
 
@@ -104,7 +109,7 @@ TEST_F(WorldTest, AGameEndDuringAMeetingArrivesWhenTheMeetingScreenCloses) {
     core::EventManager::i()->Dispatch(core::EventNames::ChatUIHidden);
     EXPECT_FALSE(world->UIBusy());
     EXPECT_EQ(ends.count, 1);
-    EXPECT_EQ(session.calls.back(), "disconnect") << "the world ends the transport at game end";
+    EXPECT_EQ(session->calls.back(), "disconnect") << "the world ends the transport at game end";
 }
 
 }  // namespace
