@@ -89,14 +89,24 @@ ClientApp::~ClientApp() {
 }
 
 int ClientApp::Run() {
+    if (!Start())
+        return 0;
+    RunFrames();
+    return Stop();
+}
+
+bool ClientApp::Start() {
     InstallServices();
     if (!StartLinks())
-        return 0;
+        return false;
     _app = std::make_unique<engine::Application>();
     if (!_options.headless)
         OpenWindow();
     Boot();
-    RunFrames();
+    return true;
+}
+
+int ClientApp::Stop() {
     const int exitCode = _flow ? _flow->ExitCode() : 0;
     Shutdown();
     return exitCode;

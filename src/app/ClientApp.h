@@ -37,11 +37,18 @@ class ClientApp {
 
     // The process exit code.
     int Run();
+    // Run in steps, for a host that runs the frames itself: Start boots
+    // (false when the launch link went to the client already running, and
+    // there is nothing to run), Stop shuts down and gives the exit code.
+    bool Start();
+    int Stop();
 
     // Called once the game server let the client into its room.
     void SetOnRoomJoined(std::function<void()> callback) { _onRoomJoined = std::move(callback); }
 
     engine::Application& App() { return *_app; }
+    // The window, null when headless.
+    engine::sdl::Desktop* GetDesktop() { return _desktop.get(); }
 
   private:
     static constexpr int kDefaultFps = 30;
