@@ -10,8 +10,8 @@
 #include <span>
 #include <vector>
 
-#include "net/game/GameChannel.h"
-#include "net/game/GameConnection.h"
+#include "net/channel/GameChannel.h"
+#include "net/channel/GameConnection.h"
 #include "netcode/ConnectToken.h"
 #include "netcode/Server.h"
 

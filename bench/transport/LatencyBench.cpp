@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "common/Log.h"
-#include "net/game/GameChannel.h"
-#include "net/game/GameConnection.h"
-#include "net/game/LossyLink.h"
+#include "net/channel/GameChannel.h"
+#include "net/channel/GameConnection.h"
+#include "net/channel/LossyLink.h"
 #include "netcode/ConnectToken.h"
 #include "netcode/Server.h"
 #include "netcode/Socket.h"

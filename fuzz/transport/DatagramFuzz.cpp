@@ -8,8 +8,8 @@
 #include <flatbuffers/flatbuffers.h>
 
 #include "common/Log.h"
-#include "net/game/Datagram.h"
-#include "net/game/GameChannel.h"
+#include "net/channel/Datagram.h"
+#include "net/channel/GameChannel.h"
 #include "schema/game_generated.h"
 
 using vexor::net::game::GameChannel;

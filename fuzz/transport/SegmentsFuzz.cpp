@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "common/Log.h"
-#include "net/game/Datagram.h"
-#include "net/game/GameChannel.h"
-#include "net/game/SegmentWriter.h"
+#include "net/channel/Datagram.h"
+#include "net/channel/GameChannel.h"
+#include "net/channel/SegmentWriter.h"
 
 using namespace vexor::net::game;
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/Result.h"
-#include "net/game/LossyLink.h"
+#include "net/channel/LossyLink.h"
 #include "server/bots/BotKnowledge.h"
 #include "server/bots/BotStats.h"
 

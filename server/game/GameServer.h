@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "net/game/GameChannel.h"
+#include "net/channel/GameChannel.h"
 #include "netcode/Server.h"
 #include "server/game/ConnectUserData.h"
 #include "server/game/RoomRegistry.h"

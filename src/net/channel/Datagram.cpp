@@ -1,4 +1,4 @@
-#include "net/game/Datagram.h"
+#include "net/channel/Datagram.h"
 
 #include "protocol/ReadVerified.h"
 

@@ -8,7 +8,7 @@
 
 #include <flatbuffers/flatbuffers.h>
 
-#include "net/game/Sequence.h"
+#include "net/channel/Sequence.h"
 #include "schema/game_generated.h"
 
 namespace vexor::net::game {

@@ -1,4 +1,4 @@
-#include "net/game/GameChannel.h"
+#include "net/channel/GameChannel.h"
 
 #include "common/Log.h"
 

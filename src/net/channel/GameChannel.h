@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "net/game/Datagram.h"
-#include "net/game/ReliableReceiveBuffer.h"
-#include "net/game/ReliableSendBuffer.h"
-#include "net/game/SegmentReassembler.h"
-#include "net/game/SegmentWriter.h"
-#include "net/game/TransportCounters.h"
+#include "net/channel/Datagram.h"
+#include "net/channel/ReliableReceiveBuffer.h"
+#include "net/channel/ReliableSendBuffer.h"
+#include "net/channel/SegmentReassembler.h"
+#include "net/channel/SegmentWriter.h"
+#include "net/channel/TransportCounters.h"
 
 namespace vexor::net::game {
 

@@ -1,4 +1,4 @@
-#include "net/game/GameConnection.h"
+#include "net/channel/GameConnection.h"
 
 namespace vexor::net::game {
 

@@ -6,9 +6,9 @@
 #include <span>
 #include <string>
 
-#include "net/game/GameChannel.h"
-#include "net/game/LossyLink.h"
-#include "net/game/TransportCounters.h"
+#include "net/channel/GameChannel.h"
+#include "net/channel/LossyLink.h"
+#include "net/channel/TransportCounters.h"
 #include "netcode/Client.h"
 #include "protocol/GameMessageSink.h"
 

@@ -1,4 +1,4 @@
-#include "net/game/LossyLink.h"
+#include "net/channel/LossyLink.h"
 
 #include <algorithm>
 

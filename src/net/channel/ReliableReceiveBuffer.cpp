@@ -1,4 +1,4 @@
-#include "net/game/ReliableReceiveBuffer.h"
+#include "net/channel/ReliableReceiveBuffer.h"
 
 namespace vexor::net::game {
 

@@ -5,8 +5,8 @@
 #include <span>
 #include <vector>
 
-#include "net/game/SequenceBuffer.h"
-#include "net/game/TransportCounters.h"
+#include "net/channel/SequenceBuffer.h"
+#include "net/channel/TransportCounters.h"
 
 namespace vexor::net::game {
 

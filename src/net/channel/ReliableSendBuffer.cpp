@@ -1,4 +1,4 @@
-#include "net/game/ReliableSendBuffer.h"
+#include "net/channel/ReliableSendBuffer.h"
 
 namespace vexor::net::game {
 

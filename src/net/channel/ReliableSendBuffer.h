@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "net/game/SequenceBuffer.h"
+#include "net/channel/SequenceBuffer.h"
 
 namespace vexor::net::game {
 

@@ -1,4 +1,4 @@
-#include "net/game/SegmentReassembler.h"
+#include "net/channel/SegmentReassembler.h"
 
 #include <algorithm>
 

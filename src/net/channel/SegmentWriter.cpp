@@ -1,4 +1,4 @@
-#include "net/game/SegmentWriter.h"
+#include "net/channel/SegmentWriter.h"
 
 #include <algorithm>
 

@@ -7,7 +7,7 @@
 
 #include <flatbuffers/flatbuffers.h>
 
-#include "net/game/Sequence.h"
+#include "net/channel/Sequence.h"
 
 namespace vexor::net::game {
 

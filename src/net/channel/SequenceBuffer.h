@@ -3,7 +3,7 @@
 #include <array>
 #include <cstddef>
 
-#include "net/game/Sequence.h"
+#include "net/channel/Sequence.h"
 
 namespace vexor::net::game {
 

@@ -9,7 +9,7 @@
 
 #include "common/Math.h"
 #include "core/EventData.h"
-#include "net/game/SequenceBuffer.h"
+#include "net/channel/SequenceBuffer.h"
 #include "schema/game_generated.h"
 
 namespace vexor::net::game {

@@ -14,10 +14,10 @@
 
 #include "core/Singleton.h"
 #include "engine/scene/Scheduler.h"
-#include "net/game/GameConnection.h"
-#include "net/game/LossyLink.h"
+#include "net/channel/GameConnection.h"
+#include "net/channel/LossyLink.h"
+#include "net/channel/TransportCounters.h"
 #include "net/game/MatchGateway.h"
-#include "net/game/TransportCounters.h"
 #include "netcode/Client.h"
 #include "protocol/GameMessageSink.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "WireKit.h"
-#include "net/game/GameChannel.h"
+#include "net/channel/GameChannel.h"
 
 namespace vexor::net::game {
 namespace {

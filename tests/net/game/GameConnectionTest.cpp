@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "TransportFixture.h"
-#include "net/game/GameConnection.h"
+#include "net/channel/GameConnection.h"
 
 namespace vexor::net::game {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "net/game/LossyLink.h"
+#include "net/channel/LossyLink.h"
 
 namespace vexor::net::game {
 namespace {

@@ -3,8 +3,8 @@
 #include <numeric>
 
 #include "WireKit.h"
-#include "net/game/SegmentReassembler.h"
-#include "net/game/SegmentWriter.h"
+#include "net/channel/SegmentReassembler.h"
+#include "net/channel/SegmentWriter.h"
 
 namespace vexor::net::game {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "net/game/Sequence.h"
-#include "net/game/SequenceBuffer.h"
+#include "net/channel/Sequence.h"
+#include "net/channel/SequenceBuffer.h"
 
 namespace vexor::net::game {
 namespace {

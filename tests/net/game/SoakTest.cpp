@@ -4,9 +4,9 @@
 #include <memory>
 #include <optional>
 
-#include "net/game/GameChannel.h"
-#include "net/game/GameConnection.h"
-#include "net/game/LossyLink.h"
+#include "net/channel/GameChannel.h"
+#include "net/channel/GameConnection.h"
+#include "net/channel/LossyLink.h"
 #include "netcode/ConnectToken.h"
 #include "netcode/Server.h"
 

@@ -18,7 +18,7 @@
 #include "core/MainThreadQueue.h"
 #include "engine/platform/Analytics.h"
 #include "engine/scene/Application.h"
-#include "net/game/GameChannel.h"
+#include "net/channel/GameChannel.h"
 #include "net/game/UDPManager.h"
 #include "netcode/ConnectToken.h"
 #include "netcode/Server.h"

@@ -7,8 +7,8 @@
 #include <span>
 #include <vector>
 
-#include "net/game/Datagram.h"
-#include "net/game/SegmentWriter.h"
+#include "net/channel/Datagram.h"
+#include "net/channel/SegmentWriter.h"
 #include "schema/game_generated.h"
 
 namespace vexor::net::game::testing {

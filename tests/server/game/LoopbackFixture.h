@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "RoomHarness.h"
-#include "net/game/GameConnection.h"
+#include "net/channel/GameConnection.h"
 #include "netcode/ConnectToken.h"
 #include "protocol/ReadVerified.h"
 #include "schema/game_generated.h"

@@ -4,7 +4,7 @@
 #include <set>
 
 #include "content/StationContent.h"
-#include "net/game/GameChannel.h"
+#include "net/channel/GameChannel.h"
 #include "netcode/Client.h"
 #include "netcode/ConnectToken.h"
 #include "server/game/Catalogue.h"
