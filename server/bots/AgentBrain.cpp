@@ -1,0 +1,118 @@
+#include "server/bots/AgentBrain.h"
+
+#include <algorithm>
+
+namespace vexor::server::bots {
+
+void AgentBrain::Hear(const RoomEvent& event, double now) {
+    Brain::Hear(event, now);
+    switch (event.kind) {
+        case RoomEvent::Kind::Killed:
+            if (Room().Alive() &&
+                game::Distance(Room().position, event.at) <= Room().settings.vision)
+                _suspect = event.killer;
+            return;
+        case RoomEvent::Kind::MeetingCalled:
+            _taskStep = TaskStep::Walk;
+            _reported.clear();  // the meeting cleared the bodies
+            return;
+        case RoomEvent::Kind::TaskStartAnswered:
+            if (_taskStep != TaskStep::Starting)
+                return;
+            _taskStep = event.ok ? TaskStep::Working : TaskStep::Walk;
+            _taskAt = now + (event.ok ? Uniform(0.8, 2.0) : 0.5);
+            return;
+        case RoomEvent::Kind::TaskStepDone:
+            if (_taskStep != TaskStep::Ending)
+                return;
+            _taskStep = TaskStep::Walk;
+            _taskAt = now + Uniform(0.1, 0.4);
+            return;
+        default:
+            return;
+    }
+}
+
+std::optional<uint8_t> AgentBrain::Suspect() const {
+    const auto it = Room().players.find(_suspect);
+    if (it == Room().players.end() || !it->second.alive)
+        return std::nullopt;
+    return _suspect;
+}
+
+void AgentBrain::Play(double now) {
+    if (Room().Alive() && ReportNearbyBody(now))
+        return;
+    DoTasks(now);
+}
+
+bool AgentBrain::ReportNearbyBody(double now) {
+    const auto& room = Room();
+    const auto unreported = [&](uint8_t dead) {
+        return std::find(_reported.begin(), _reported.end(), dead) == _reported.end();
+    };
+    for (const auto& [dead, at] : room.bodies) {
+        if (unreported(dead) &&
+            game::Distance(room.position, at) <= Knowledge().Layout().bodyReach * 0.7f) {
+            Requests().ReportBody(dead);
+            _reported.push_back(dead);  // once: the server answers with the meeting
+            return true;
+        }
+    }
+    // Walk over to a body in sight.
+    for (const auto& [dead, at] : room.bodies) {
+        if (unreported(dead) && game::Distance(room.position, at) <= room.settings.vision) {
+            Movement().WalkTo(at, now);
+            return true;
+        }
+    }
+    return false;
+}
+
+void AgentBrain::DoTasks(double now) {
+    const auto& room = Room();
+    const auto& objects = Knowledge().Layout().taskObjects;
+    // The first unfinished row whose next step is on this map.
+    int row = -1;
+    const game::Spot* spot = nullptr;
+    for (std::size_t i = 0; i < room.tasks.size() && !spot; ++i) {
+        const auto& r = room.tasks[i];
+        if (r.done >= r.steps)
+            continue;
+        const auto object =
+            objects.find(r.task->StepObject(static_cast<std::size_t>(r.set), r.done));
+        if (object != objects.end()) {
+            row = static_cast<int>(i);
+            spot = &object->second;
+        }
+    }
+    if (!spot) {
+        if (!Knowledge().Layout().emergencyButtons.empty())
+            Movement().WalkTo(Knowledge().Layout().emergencyButtons.front().position, now);
+        return;
+    }
+    switch (_taskStep) {
+        case TaskStep::Walk:
+            Movement().WalkTo(spot->position, now);
+            if (now < _taskAt || game::Distance(room.position, spot->position) > spot->reach * 0.5f)
+                return;
+            Requests().StartTask(row);
+            _taskStep = TaskStep::Starting;
+            _taskAt = now + kAnswerTimeout;
+            return;
+        case TaskStep::Working:
+            if (now < _taskAt)
+                return;
+            Requests().EndTask(row);
+            _taskStep = TaskStep::Ending;
+            _taskAt = now + kAnswerTimeout;
+            return;
+        case TaskStep::Starting:
+        case TaskStep::Ending:
+            if (now >= _taskAt)
+                _taskStep = TaskStep::Walk;  // no answer: try again
+            return;
+    }
+}
+
+}  // namespace vexor::server::bots

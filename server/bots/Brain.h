@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "server/bots/BotKnowledge.h"
+#include "server/bots/BotRandom.h"
+#include "server/bots/Mover.h"
+#include "server/bots/Outbox.h"
+#include "server/bots/RoomEvent.h"
+#include "server/bots/RoomState.h"
+
+namespace vexor::server::bots {
+
+// What a brain reads and acts through; every part outlives the brain.
+struct BrainParts {
+    const RoomState& room;
+    const BotKnowledge& knowledge;
+    Mover& mover;
+    Outbox& outbox;
+    BotRandom& random;
+};
+
+// How a bot plays once the game started, one step at a time on the room it
+// sees. The base sits through meetings the same for every role: it votes a
+// moment after voting opens and waits out the result screens; the rest of
+// the game is the role's (AgentBrain, VexorBrain).
+class Brain {
+  public:
+    static constexpr double kAfterMeeting = 1.0;   // the result and ejection screens
+    static constexpr double kAnswerTimeout = 2.0;  // a request without answer is given up
+
+    explicit Brain(BrainParts parts) : _parts(parts) {}
+    virtual ~Brain() = default;
+    Brain(const Brain&) = delete;
+    Brain& operator=(const Brain&) = delete;
+
+    // One event of the messages read since the last step, in order.
+    virtual void Hear(const RoomEvent& event, double now);
+    // Steers the mover and sends requests for this step.
+    void Step(double now);
+
+  protected:
+    const RoomState& Room() const { return _parts.room; }
+    const BotKnowledge& Knowledge() const { return _parts.knowledge; }
+    Mover& Movement() { return _parts.mover; }
+    Outbox& Requests() { return _parts.outbox; }
+    double Uniform(double lo, double hi) { return _parts.random.Uniform(lo, hi); }
+    // When play goes on after the last meeting.
+    double ResumeAt() const { return _resumeAt; }
+
+  private:
+    // The game outside meetings.
+    virtual void Play(double now) = 0;
+    // Whom this bot votes out; a skip without one.
+    virtual std::optional<uint8_t> Suspect() const { return std::nullopt; }
+    void Vote();
+
+    BrainParts _parts;
+    double _voteAt = -1;
+    double _resumeAt = 0;
+};
+
+}  // namespace vexor::server::bots

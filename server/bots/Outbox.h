@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "protocol/GameMessageSink.h"
+#include "server/bots/BotStats.h"
+
+namespace vexor::server::bots {
+
+// What a bot asks of the game server, built by the protocol's own builders
+// (PacketHelper, on this thread only, without the player's analytics) and
+// counted in `stats` on the way to `connection`.
+class Outbox final : public protocol::GameMessageSink {
+  public:
+    Outbox(protocol::GameMessageSink& connection, BotStats& stats);
+
+    void Send(protocol::GameUDPEndpoints endpoint, std::span<const uint8_t> payload,
+              bool reliable) override;
+
+    void JoinMatch(std::string_view roomId);
+    void StartGame();
+    // For `suspect`, or a skip without one.
+    void Vote(uint8_t voter, std::optional<uint8_t> suspect);
+    void ReportBody(uint8_t dead);
+    void StartTask(int row);
+    void EndTask(int row);
+    void Kill(uint8_t victim);
+    void EnterVent(int vent);
+    void NavigateToVent(int vent);
+    void ExitVent(int vent);
+
+  private:
+    protocol::GameMessageSink& _connection;
+    BotStats& _stats;
+};
+
+}  // namespace vexor::server::bots

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+
+#include "common/Math.h"
+
+namespace vexor::server::bots {
+
+// What a message meant beyond the room it updated: the moments a bot reacts
+// to and the answers to its own requests (vent and task answers are ours
+// only). Plain data; only the fields of the kind's comment are set.
+struct RoomEvent {
+    enum class Kind : uint8_t {
+        GameStarted,
+        Killed,  // killer, victim, at
+        MeetingCalled,
+        VotingStarted,      // seconds: how long the vote is open
+        MeetingOver,        // everyone is back on the spawn points
+        TaskStartAnswered,  // ok
+        TaskStepDone,       // one of our steps, on the server's word
+        VentEntered,        // vent
+        VentMoved,          // vent: where we came out of the tunnel
+        VentLeft,
+    };
+
+    Kind kind = Kind::GameStarted;
+    uint8_t killer = 0;
+    uint8_t victim = 0;
+    Vec2 at{};
+    double seconds = 0;
+    bool ok = false;
+    int vent = 0;
+};
+
+}  // namespace vexor::server::bots

@@ -1,0 +1,159 @@
+#include "server/bots/VexorBrain.h"
+
+#include <algorithm>
+
+namespace vexor::server::bots {
+
+namespace {
+
+constexpr float kWitnessRadius = 5.0f;
+constexpr float kVentWalk = 8.0f;  // farther vents are not worth the walk
+
+}  // namespace
+
+void VexorBrain::Hear(const RoomEvent& event, double now) {
+    Brain::Hear(event, now);
+    const auto& settings = Room().settings;
+    switch (event.kind) {
+        case RoomEvent::Kind::GameStarted:
+            _killReadyAt = now + settings.startCooldown;
+            return;
+        case RoomEvent::Kind::Killed:
+            if (event.killer != Room().me)
+                return;
+            _killReadyAt = now + settings.killCooldown;
+            _prey = 0;
+            _ventStep = VentStep::Heading;
+            _vent = 0;
+            return;
+        case RoomEvent::Kind::MeetingCalled:
+            _ventStep = VentStep::None;
+            return;
+        case RoomEvent::Kind::MeetingOver:
+            _killReadyAt = std::max(_killReadyAt, ResumeAt() + settings.meetingCooldown);
+            return;
+        case RoomEvent::Kind::VentEntered:
+        case RoomEvent::Kind::VentMoved:
+            _vent = event.vent;
+            _ventAt = now + Uniform(0.4, 0.9);
+            _ventStep =
+                event.kind == RoomEvent::Kind::VentEntered ? VentStep::Inside : VentStep::Leaving;
+            return;
+        case RoomEvent::Kind::VentLeft:
+            _ventStep = VentStep::None;
+            return;
+        default:
+            return;
+    }
+}
+
+void VexorBrain::Play(double now) {
+    if (Room().Alive() && !Vent(now))
+        Hunt(now);
+}
+
+bool VexorBrain::IsPrey(uint8_t number, const RoomState::Player& player) const {
+    return number != Room().me && !Room().IsVexor(number) && player.present && player.alive;
+}
+
+void VexorBrain::Hunt(double now) {
+    const auto& room = Room();
+    // The nearest living Agent.
+    uint8_t prey = 0;
+    float best = 1e9f;
+    for (const auto& [n, p] : room.players) {
+        if (!IsPrey(n, p))
+            continue;
+        if (const float d = game::Distance(room.position, p.position); d < best) {
+            best = d;
+            prey = n;
+        }
+    }
+    if (prey == 0)
+        return;
+    if (prey != _prey) {
+        _prey = prey;
+        _huntSince = now;
+    }
+    Movement().WalkTo(room.players.at(prey).position, now);
+    if (now < _killReadyAt || best > std::max(0.5f, room.settings.killDistance * 0.8f))
+        return;
+    const auto witnesses = std::count_if(room.players.begin(), room.players.end(), [&](auto& p) {
+        return p.first != prey && IsPrey(p.first, p.second) &&
+               game::Distance(room.position, p.second.position) < kWitnessRadius;
+    });
+    if (witnesses > 0 && now - _huntSince < _patience)
+        return;
+    Requests().Kill(prey);
+    _killReadyAt = now + 0.5;  // the answer resets it; a refusal is retried soon
+}
+
+bool VexorBrain::Vent(double now) {
+    switch (_ventStep) {
+        case VentStep::None:
+            return false;
+        case VentStep::Heading:
+            return HeadForVent(now);
+        case VentStep::Entering:
+        case VentStep::Moving:
+            if (now > _ventAt)
+                _ventStep = _ventStep == VentStep::Entering ? VentStep::None : VentStep::Leaving;
+            return true;
+        case VentStep::Inside: {
+            if (now < _ventAt)
+                return true;
+            const auto next = game::VentNetwork::Destinations(_vent);
+            if (next.empty()) {
+                _ventStep = VentStep::Leaving;
+                return true;
+            }
+            const auto pick = next[static_cast<std::size_t>(Uniform(0, 0.999) * next.size())];
+            Requests().NavigateToVent(pick);
+            _ventStep = VentStep::Moving;
+            _ventAt = now + kAnswerTimeout;
+            return true;
+        }
+        case VentStep::Leaving:
+            if (now < _ventAt)
+                return true;
+            Requests().ExitVent(_vent);
+            _ventAt = now + kAnswerTimeout;
+            _ventStep = VentStep::Entering;  // the exit answer ends it; a timeout too
+            return true;
+    }
+    return false;
+}
+
+// After a kill: the nearest vent, entered once reached.
+bool VexorBrain::HeadForVent(double now) {
+    const auto& vents = Knowledge().Layout().vents;
+    const auto& room = Room();
+    if (_vent == 0) {
+        float best = kVentWalk;
+        for (const auto& [n, spot] : vents) {
+            if (const float d = game::Distance(room.position, spot.position); d < best) {
+                best = d;
+                _vent = n;
+            }
+        }
+        if (_vent == 0) {
+            _ventStep = VentStep::None;
+            return false;
+        }
+        _ventAt = now + 6;  // give up walking after this
+    }
+    const auto& spot = vents.at(_vent);
+    Movement().WalkTo(spot.position, now);
+    if (now > _ventAt) {
+        _ventStep = VentStep::None;
+        return false;
+    }
+    if (game::Distance(room.position, spot.position) <= spot.reach * 0.5f) {
+        Requests().EnterVent(_vent);
+        _ventStep = VentStep::Entering;
+        _ventAt = now + kAnswerTimeout;
+    }
+    return true;
+}
+
+}  // namespace vexor::server::bots

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+
+#include "server/bots/Brain.h"
+
+namespace vexor::server::bots {
+
+// A Vexor hunts the nearest living Agent, kills when nobody else is near (or
+// once it has hunted for `patience` seconds), then slips away through the
+// nearest vent to a connected one. It skips every vote.
+class VexorBrain final : public Brain {
+  public:
+    VexorBrain(BrainParts parts, double patience) : Brain(parts), _patience(patience) {}
+
+    void Hear(const RoomEvent& event, double now) override;
+
+  private:
+    enum class VentStep { None, Heading, Entering, Inside, Moving, Leaving };
+
+    void Play(double now) override;
+    void Hunt(double now);
+    // True while getting away through a vent keeps the Vexor busy.
+    bool Vent(double now);
+    bool HeadForVent(double now);
+    bool IsPrey(uint8_t number, const RoomState::Player& player) const;
+
+    double _patience;
+    double _killReadyAt = 0;
+    double _huntSince = 0;
+    uint8_t _prey = 0;
+    VentStep _ventStep = VentStep::None;
+    int _vent = 0;
+    double _ventAt = 0;
+};
+
+}  // namespace vexor::server::bots

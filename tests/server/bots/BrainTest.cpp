@@ -1,0 +1,231 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "BotParts.h"
+#include "server/bots/AgentBrain.h"
+#include "server/bots/VexorBrain.h"
+
+namespace vexor::server::bots::testing {
+namespace {
+
+using Event = RoomEvent::Kind;
+
+// A one-step task at a real task object of the station.
+struct Task {
+    explicit Task(int id, int object) : def{id, "Short", object, {}} {}
+    RoomState::TaskRow Row() const { return {&def, 0, 0, def.StepCount(0)}; }
+    game::TaskDef def;
+};
+
+const game::Spot& SomeTaskObject() {
+    return Station().Layout().taskObjects.begin()->second;
+}
+int SomeTaskObjectId() {
+    return Station().Layout().taskObjects.begin()->first;
+}
+
+// An Agent at its task object asks to start it, ends it once the work is
+// done, and walks on only on the server's word; a refused start and an
+// unanswered request are tried again.
+TEST(AgentBrain, DoesATaskStepWithTheClientsRequestsAndDelays) {
+    BrainRig rig;
+    const Task task(7, SomeTaskObjectId());
+    rig.room.tasks = {task.Row()};
+    rig.Place(SomeTaskObject().position);
+    AgentBrain agent(rig.Parts());
+    const auto starts = [&] { return rig.sink.Of(Kind::TaskStart).size(); };
+
+    agent.Step(0);
+    ASSERT_EQ(starts(), 1u);
+    EXPECT_EQ(rig.sink.Of(Kind::TaskStart)[0].As<UDPPackets::TaskStart>()->TaskID(), 0);
+    agent.Step(1.9);
+    EXPECT_EQ(starts(), 1u) << "waits for the answer";
+
+    agent.Hear({.kind = Event::TaskStartAnswered, .ok = false}, 1.9);
+    agent.Step(2.3);
+    EXPECT_EQ(starts(), 1u) << "a refusal waits half a second";
+    agent.Step(2.5);
+    ASSERT_EQ(starts(), 2u);
+
+    agent.Hear({.kind = Event::TaskStartAnswered, .ok = true}, 2.5);
+    agent.Step(3.2);
+    EXPECT_TRUE(rig.sink.Of(Kind::TaskEnd).empty()) << "the work takes at least 0.8 s";
+    agent.Step(4.6);
+    ASSERT_EQ(rig.sink.Of(Kind::TaskEnd).size(), 1u);
+    EXPECT_EQ(rig.sink.Of(Kind::TaskEnd)[0].As<UDPPackets::TaskEnd>()->TaskID(), 0);
+
+    rig.room.tasks[0].done = 1;  // the server counted it
+    agent.Hear({.kind = Event::TaskStepDone}, 5.0);
+    agent.Step(5.5);
+    EXPECT_EQ(starts(), 2u) << "nothing left to do";
+    EXPECT_EQ(rig.sink.Of(Kind::TaskEnd).size(), 1u);
+    for (const auto& m : rig.sink.sent)
+        EXPECT_TRUE(m.reliable);
+
+    BrainRig unanswered;
+    unanswered.room.tasks = {task.Row()};
+    unanswered.Place(SomeTaskObject().position);
+    AgentBrain waiting(unanswered.Parts());
+    for (double t : {0.0, 1.9, 2.0, 2.1})
+        waiting.Step(t);
+    EXPECT_EQ(unanswered.sink.Of(Kind::TaskStart).size(), 2u);
+}
+
+// A row whose step lies on no object of this map is passed over: the row
+// number of the request is the next one's.
+TEST(AgentBrain, PassesOverATaskOffTheMap) {
+    BrainRig rig;
+    const Task nowhere(8, 99999), here(9, SomeTaskObjectId());
+    rig.room.tasks = {nowhere.Row(), here.Row()};
+    rig.Place(SomeTaskObject().position);
+    AgentBrain agent(rig.Parts());
+    agent.Step(0);
+    ASSERT_EQ(rig.sink.Of(Kind::TaskStart).size(), 1u);
+    EXPECT_EQ(rig.sink.Of(Kind::TaskStart)[0].As<UDPPackets::TaskStart>()->TaskID(), 1);
+}
+
+// A body within reach is reported once, not on every step until the
+// meeting; one farther away but in sight is walked to.
+TEST(AgentBrain, ReportsABodyInReachOnceAndWalksToOneInSight) {
+    BrainRig rig;
+    rig.Place(SomeTaskObject().position);
+    rig.room.players[5] = {.alive = false};
+    rig.room.bodies[5] = rig.room.position;
+    AgentBrain agent(rig.Parts());
+    for (double t = 0; t < 0.5; t += 0.1)
+        agent.Step(t);
+    const auto reports = rig.sink.Of(Kind::ReportBody);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].As<UDPPackets::ReportBody>()->PlayerNumber(), 5);
+    EXPECT_EQ(rig.stats.reports, 1);
+
+    BrainRig far;
+    far.Place(SomeTaskObject().position);
+    far.room.players[5] = {.alive = false};
+    far.room.bodies[5] = far.room.position + Vec2{3, 0};
+    AgentBrain walker(far.Parts());
+    walker.Step(0);
+    EXPECT_TRUE(far.sink.Of(Kind::ReportBody).empty());
+    EXPECT_NE(far.mover.Direction(), Vec2{});
+}
+
+// Whom an Agent votes for: the killer it saw, if that one still lives.
+TEST(AgentBrain, VotesOutTheKillerItSaw) {
+    struct Case {
+        const char* name;
+        float killDistance;  // from us; our vision is 6
+        bool killerAlive;
+        bool weAlive;
+        std::optional<int> vote;  // nothing: no vote sent
+    };
+    const Case cases[] = {
+        {"seen", 3, true, true, 3},
+        {"out of sight", 9, true, true, -1},
+        {"the killer is gone", 3, false, true, -1},
+        {"the dead do not vote", 3, true, false, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BrainRig rig;
+        rig.Place({0, 0});
+        rig.room.players[3] = {.alive = c.killerAlive};
+        rig.room.players[4] = {.alive = false};
+        rig.room.players[1].alive = c.weAlive;
+        AgentBrain agent(rig.Parts());
+        agent.Hear({.kind = Event::Killed, .killer = 3, .victim = 4, .at = {c.killDistance, 0}}, 0);
+        rig.room.meeting = true;
+        agent.Hear({.kind = Event::MeetingCalled}, 1);
+        agent.Step(2);
+        agent.Hear({.kind = Event::VotingStarted, .seconds = 10}, 3);
+        agent.Step(3.1);
+        EXPECT_TRUE(rig.sink.Of(Kind::RegisterVote).empty()) << "a moment after voting opens";
+        agent.Step(8);
+        agent.Step(9);
+        const auto votes = rig.sink.Of(Kind::RegisterVote);
+        if (!c.vote) {
+            EXPECT_TRUE(votes.empty());
+            continue;
+        }
+        ASSERT_EQ(votes.size(), 1u);
+        const auto* vote = votes[0].As<UDPPackets::RegisterVote>();
+        EXPECT_EQ(vote->PlayerNumber(), 1);
+        EXPECT_EQ(vote->Vote(), *c.vote);
+    }
+}
+
+// The room a Vexor hunts in: us (2) next to Agent 1, Agent 3 at `witness`.
+struct Hunt : BrainRig {
+    explicit Hunt(float witness) {
+        room.me = 2;
+        room.vexors = {2};
+        room.settings.killDistance = 1;
+        room.players = {{1, {.position = {0.3f, 0}}}, {2, {}}, {3, {.position = {witness, 0}}}};
+        Place({0, 0});
+    }
+};
+
+// When a Vexor kills: once its cooldown is over, alone with its prey at
+// once, in front of a witness only after hunting `patience` seconds.
+TEST(VexorBrain, KillsWhenAloneOrOnceItsPatienceRanOut) {
+    struct Case {
+        const char* name;
+        float witness;  // distance of the other Agent
+        double at;      // when the Vexor decides, hunting since 0
+        bool kills;
+    };
+    const Case cases[] = {
+        {"alone, cooldown over", 9, 4.1, true},
+        {"alone, cooldown running", 9, 3.9, false},
+        {"watched, still patient", 2, 5.0, false},
+        {"watched, patience spent", 2, 6.1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Hunt rig(c.witness);
+        rig.room.settings.startCooldown = 4;
+        VexorBrain vexor(rig.Parts(), /*patience=*/6);
+        vexor.Hear({.kind = Event::GameStarted}, 0);
+        vexor.Step(0);
+        vexor.Step(c.at);
+        const auto kills = rig.sink.Of(Kind::KillPlayer);
+        ASSERT_EQ(kills.size(), c.kills ? 1u : 0u);
+        if (c.kills) {
+            EXPECT_EQ(kills[0].As<UDPPackets::KillPlayer>()->PlayerNumber(), 1);
+        }
+    }
+}
+
+// After its kill a Vexor takes the nearest vent: in, through to a connected
+// vent, out; each step waits for the server's answer.
+TEST(VexorBrain, SlipsAwayThroughAVentAfterItsKill) {
+    Hunt rig(9);
+    const auto& [vent, spot] = *Station().Layout().vents.begin();
+    rig.Place(spot.position);
+    VexorBrain vexor(rig.Parts(), 6);
+    vexor.Hear({.kind = Event::Killed, .killer = 2, .victim = 1, .at = {0.3f, 0}}, 0);
+    vexor.Step(0.1);
+    const auto enter = rig.sink.Of(Kind::EnterVent);
+    ASSERT_EQ(enter.size(), 1u);
+    EXPECT_EQ(enter[0].As<UDPPackets::EnterVent>()->VentIndex(), vent);
+
+    vexor.Hear({.kind = Event::VentEntered, .vent = vent}, 0.2);
+    vexor.Step(0.5);
+    EXPECT_TRUE(rig.sink.Of(Kind::NavigateToVent).empty()) << "a moment inside first";
+    vexor.Step(1.2);
+    const auto moves = rig.sink.Of(Kind::NavigateToVent);
+    ASSERT_EQ(moves.size(), 1u);
+    const int to = moves[0].As<UDPPackets::NavigateToVent>()->VentIndex();
+    EXPECT_TRUE(game::VentNetwork::Connected(vent, to)) << vent << " to " << to;
+
+    vexor.Hear({.kind = Event::VentMoved, .vent = to}, 1.3);
+    vexor.Step(2.3);
+    const auto exits = rig.sink.Of(Kind::ExitVent);
+    ASSERT_EQ(exits.size(), 1u);
+    EXPECT_EQ(exits[0].As<UDPPackets::ExitVent>()->VentIndex(), to);
+    vexor.Hear({.kind = Event::VentLeft, .vent = to}, 2.4);
+    EXPECT_TRUE(rig.sink.Of(Kind::KillPlayer).empty()) << "busy in the vents";
+}
+
+}  // namespace
+}  // namespace vexor::server::bots::testing
