@@ -156,4 +156,36 @@ void World::OnReportBodyBroadcast(std::span<const std::uint8_t> message) {
     OpenMeeting(true, info->PlayerNumber(), info->KilledPlayer(), info->TimeToVote());
 }
 
+void World::KillPlayer(std::uint8_t playerNumber) {
+    protocol::PacketHelper::SendKillPlayer(playerNumber);
+}
+
+void World::EnterVent(std::uint8_t ventNumber) {
+    protocol::PacketHelper::SendEnterVent(ventNumber);
+}
+
+void World::NavigateToVent(int number) {
+    protocol::PacketHelper::SendNavigateToVent(static_cast<std::uint8_t>(number));
+}
+
+void World::ExitVent(std::uint8_t ventNumber) {
+    protocol::PacketHelper::SendExitVent(ventNumber);
+}
+
+void World::ReportDeadBody(std::uint8_t playerNumber) {
+    RemoveAllDeadbodies();
+    protocol::PacketHelper::SendReportDeadbody(playerNumber);
+}
+
+void World::AddDeadBodies(engine::Node& object) {
+    _deadBodies.emplace_back(&object);
+}
+
+void World::RemoveAllDeadbodies() {
+    for (auto& body : _deadBodies)
+        if (body)
+            body->Destroy();
+    _deadBodies.clear();
+}
+
 }  // namespace vexor::match

@@ -2,9 +2,11 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "core/EventData.h"
 #include "engine/scene/Behaviour.h"
+#include "engine/scene/Ref.h"
 #include "match/MatchHooks.h"
 
 namespace vexor::match {
@@ -38,6 +40,22 @@ class World final : public engine::Behaviour, public MatchWorld {
     bool LocalPlayerInputEnabled() const { return _inputEnabled; }
     int NumPlayers() const { return _numPlayers; }
 
+    // Requests from the HUD and the vent arrows; the server's answer moves
+    // the avatars.
+    void KillPlayer(std::uint8_t playerNumber);
+    void EnterVent(std::uint8_t ventNumber);
+    // Vent arrows carry an int; the request takes its low 8 bits.
+    void NavigateToVent(int number);
+    void ExitVent(std::uint8_t ventNumber);
+    // Bodies go at once, before the server answers.
+    void ReportDeadBody(std::uint8_t playerNumber);
+
+    // Objects removed at the next meeting: bodies and dead players' pets.
+    void AddDeadBodies(engine::Node& object);
+    void RemoveAllDeadbodies();
+    // The kill animation is over: a held game end may show its screen.
+    void SetWaitKillAnimeFalse() { _waitTillKillAnime = false; }
+
   protected:
     void Awake() override;
     void Start() override;
@@ -61,7 +79,9 @@ class World final : public engine::Behaviour, public MatchWorld {
 
     static inline World* s_Instance = nullptr;
 
+    std::vector<engine::Ref<engine::Node>> _deadBodies;
     int _numPlayers = 0;
+    bool _waitTillKillAnime = false;
     bool _uiBusy = false;
     bool _inputEnabled = true;
     bool _cameraLights = false;
