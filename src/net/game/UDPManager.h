@@ -105,9 +105,10 @@ class UDPManager : public core::Singleton<UDPManager>, public protocol::GameMess
     mutable std::recursive_mutex _lock;
     std::atomic<bool> _connected{false};
     std::atomic<bool> _isRunning{false};
-    std::atomic<std::uint64_t> _generation{0};  // bumped by Reset: stale deliveries are dropped
-    std::uint64_t _oversizedPayloads = 0;       // under _lock
-    GameConnection _connection;                 // under _lock; its clock is the server time
+    // Bumped by Reset and by each connect: deliveries posted before are dropped.
+    std::atomic<std::uint64_t> _generation{0};
+    std::uint64_t _oversizedPayloads = 0;  // under _lock
+    GameConnection _connection;            // under _lock; its clock is the server time
 
     // Main thread only; aligned so message tables read in place.
     alignas(16) std::array<std::uint8_t, ReadBufferSize> _readMessageBuffer{};
