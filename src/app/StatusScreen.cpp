@@ -45,20 +45,6 @@ engine::Text& Label(Node& node, std::string text, float size, Color color,
     return *label;
 }
 
-const char* LevelName(LogLevel level) {
-    switch (level) {
-        case LogLevel::Debug:
-            return "debug";
-        case LogLevel::Info:
-            return "info";
-        case LogLevel::Warning:
-            return "warning";
-        case LogLevel::Error:
-            return "error";
-    }
-    return "?";
-}
-
 }  // namespace
 
 struct LogFeed::Shared {

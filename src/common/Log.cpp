@@ -11,6 +11,8 @@ std::mutex g_sinkMutex;
 Log::Sink g_sink;
 std::atomic<int> g_minLevel{static_cast<int>(LogLevel::Info)};
 
+}  // namespace
+
 const char* LevelName(LogLevel level) {
     switch (level) {
         case LogLevel::Debug:
@@ -24,8 +26,6 @@ const char* LevelName(LogLevel level) {
     }
     return "?";
 }
-
-}  // namespace
 
 void Log::SetSink(Sink sink) {
     std::lock_guard lock(g_sinkMutex);

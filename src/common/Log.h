@@ -9,6 +9,9 @@ namespace vexor {
 
 enum class LogLevel { Debug, Info, Warning, Error };
 
+// "debug", "info", "warning" or "error", as log lines print it.
+const char* LevelName(LogLevel level);
+
 // The one logging facade: every subsystem logs through it, never printf.
 // The sink defaults to stderr; tests and tools may replace it.
 class Log {

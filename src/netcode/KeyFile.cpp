@@ -7,19 +7,10 @@
 #include <vector>
 
 #include "common/AtomicFile.h"
+#include "common/Hex.h"
 
 namespace vexor::netcode {
 namespace {
-
-int HexValue(uint8_t c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 bool IsSpace(uint8_t c) {
     return c == ' ' || c == '\n' || c == '\r' || c == '\t';
@@ -35,8 +26,8 @@ std::optional<Key> FromHex(std::span<const uint8_t> text) {
     Key key;
     auto out = key.MutableBytes();
     for (size_t i = 0; i < kKeyBytes; ++i) {
-        int hi = HexValue(text[2 * i]);
-        int lo = HexValue(text[2 * i + 1]);
+        int hi = HexDigitValue(static_cast<char>(text[2 * i]));
+        int lo = HexDigitValue(static_cast<char>(text[2 * i + 1]));
         if (hi < 0 || lo < 0)
             return std::nullopt;
         out[i] = uint8_t(hi << 4 | lo);

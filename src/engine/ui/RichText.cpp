@@ -3,21 +3,13 @@
 #include <cmath>
 #include <cstdio>
 
+#include "common/Hex.h"
+
 namespace vexor::engine {
 namespace {
 
 constexpr std::string_view kOpen = "<color=";
 constexpr std::string_view kClose = "</color>";
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 void Append(std::vector<TextRun>& runs, std::string_view text, const std::optional<Color>& color) {
     if (text.empty())
@@ -38,8 +30,8 @@ std::optional<Color> RichText::ParseColor(std::string_view hex) {
         return std::nullopt;
     float channels[4] = {1, 1, 1, 1};
     for (std::size_t i = 1, channel = 0; i < hex.size(); i += 2, ++channel) {
-        const int high = HexDigit(hex[i]);
-        const int low = HexDigit(hex[i + 1]);
+        const int high = HexDigitValue(hex[i]);
+        const int low = HexDigitValue(hex[i + 1]);
         if (high < 0 || low < 0)
             return std::nullopt;
         channels[channel] = static_cast<float>(high * 16 + low) / 255.0f;
