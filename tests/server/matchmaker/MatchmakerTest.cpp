@@ -4,8 +4,7 @@
 #include <set>
 
 #include "content/StationContent.h"
-#include "net/channel/GameChannel.h"
-#include "netcode/Client.h"
+#include "net/channel/GameConnection.h"
 #include "netcode/ConnectToken.h"
 #include "server/game/Catalogue.h"
 #include "server/game/ConnectUserData.h"
@@ -34,17 +33,9 @@ struct Content {
     game::StationLayout layout;
 };
 
-// A netcode client with the game framing that only joins its room.
+// A game connection that only joins its room.
 struct Player {
-    Player()
-        : channel(
-              {1, 0, 1}, [this](std::span<const uint8_t> p) { net.Send(p); },
-              [](const net::game::ReceivedMessage&) {}) {
-        net.SetMessageHandler([this](std::span<const uint8_t> p) { channel.OnPayload(p); });
-    }
-    netcode::Client net;
-    net::game::GameChannel channel;
-    bool joined = false;
+    net::game::GameConnection connection{{}, [](const net::game::ReceivedMessage&) {}};
 };
 
 class MatchmakerTest : public ::testing::Test {
@@ -77,20 +68,21 @@ class MatchmakerTest : public ::testing::Test {
     // Connects a player with the assignment's token and joins its room.
     void Join(const Assignment& seat) {
         auto& p = *players.emplace_back(std::make_unique<Player>());
-        ASSERT_TRUE(p.net.Connect(seat.connectToken, false, now));
-        for (int i = 0; i < 60 && p.net.State() != netcode::ClientState::Connected; ++i)
+        ASSERT_TRUE(p.connection.Connect(seat.connectToken, now));
+        for (int i = 0; i < 60 && !p.connection.Connected(); ++i)
             Step();
-        ASSERT_EQ(p.net.State(), netcode::ClientState::Connected);
+        ASSERT_TRUE(p.connection.Connected());
         flatbuffers::FlatBufferBuilder b;
         b.Finish(UDPPackets::CreateJoinMatchDirect(b, seat.roomId.c_str()));
-        p.channel.Send(20, {b.GetBufferPointer(), b.GetSize()}, true);
+        p.connection.Send(protocol::GameUDPEndpoints::JoinMatch,
+                          {b.GetBufferPointer(), b.GetSize()}, true);
         for (int i = 0; i < 12; ++i)
             Step();
     }
     void Step() {
         now += kStep;
         for (auto& p : players)
-            p->net.Tick(now);
+            p->connection.Step(now);
         for (auto& s : servers)
             s->Update(now);
     }
