@@ -213,7 +213,7 @@ TEST(RoomLobby, TheVexorCountToldIsTheCountDealt) {
         h.Advance(h.room.Settings().StartTimeInSeconds + 0.1);
         EXPECT_EQ(h.room.State(), RoomState::WaitingForPlayers);
         uint8_t last = h.Join();
-        const auto& told = h.Received<out::JoinMatchAck>(last).at(0).Settings;
+        const auto told = h.Received<out::JoinMatchAck>(last).at(0).Settings;
         EXPECT_EQ(told.NumVexors, c.told);
         EXPECT_EQ(told.MinPlayers, c.startsAt);
         h.Advance(h.room.Settings().StartTimeInSeconds + 0.1);
