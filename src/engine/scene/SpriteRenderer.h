@@ -15,6 +15,11 @@ class SpriteRenderer : public Behaviour {
     int sortingOrder = 0;
     bool flipX = false;
     bool flipY = false;
+    // The outline material's parameters "_OutlineColor", "_Thickness" and
+    // "_Tilt", as content sets them; a thickness of 0 draws no outline.
+    Color outlineColor;
+    float outlineThickness = 0;
+    float outlineTilt = 0;
 
     float Alpha() const { return color.a; }
     void SetAlpha(float alpha) { color.a = alpha; }
