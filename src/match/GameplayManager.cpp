@@ -140,11 +140,7 @@ void GameplayManager::OnMessage(GameUDPEndpoints endpoint, std::span<const std::
                                 std::uint16_t sequenceID) {
     switch (endpoint) {
         case GameUDPEndpoints::WorldState:
-            if (ReadIncoming<GameUDPEndpoints::WorldState>(buffer))
-                Dispatch(Names::WorldStateReceived,
-                         std::make_shared<core::EventWorldStateData>(
-                             sequenceID, std::vector<std::uint8_t>(buffer.begin(), buffer.end())));
-            return;
+            return OnWorldState(buffer, sequenceID);
         case GameUDPEndpoints::EnterVent:
             if (auto m = ReadIncoming<GameUDPEndpoints::EnterVent>(buffer))
                 Dispatch(Names::EnterVent, std::make_shared<core::EventEnterVentData>(
@@ -201,6 +197,17 @@ void GameplayManager::OnMessage(GameUDPEndpoints endpoint, std::span<const std::
         default:
             return;
     }
+}
+
+// Passed on whole: the snapshot store verifies it. The payload object is
+// reused while nobody keeps it, so a steady stream allocates nothing.
+void GameplayManager::OnWorldState(std::span<const std::uint8_t> buffer, std::uint16_t sequenceID) {
+    if (!_worldState || _worldState.use_count() > 1)
+        _worldState =
+            std::make_shared<core::EventWorldStateData>(sequenceID, std::vector<std::uint8_t>());
+    _worldState->SequenceID = sequenceID;
+    _worldState->Payload.assign(buffer.begin(), buffer.end());
+    Dispatch(Names::WorldStateReceived, _worldState);
 }
 
 void GameplayManager::OnMeetingMessage(GameUDPEndpoints endpoint,

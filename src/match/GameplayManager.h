@@ -63,6 +63,7 @@ class GameplayManager : public core::Singleton<GameplayManager> {
     bool IsHost = false;
 
   private:
+    void OnWorldState(std::span<const std::uint8_t> buffer, std::uint16_t sequenceID);
     void OnPlayerJoin(std::span<const std::uint8_t> buffer);
     void OnPlayerDisconnect(std::span<const std::uint8_t> buffer);
     void OnKickUser(std::span<const std::uint8_t> buffer);
@@ -84,6 +85,7 @@ class GameplayManager : public core::Singleton<GameplayManager> {
     void Dispatch(std::string_view name, const core::EventDataPtr& data);
 
     State _gameState = State::WaitingForPlayers;
+    std::shared_ptr<core::EventWorldStateData> _worldState;
 };
 
 }  // namespace vexor::match

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace UDPPackets {
@@ -50,12 +52,18 @@ class MatchSabotage {
     virtual void Sabotage(std::uint8_t sabotageId) = 0;
     virtual void FinishSabotage(std::uint8_t sabotageId) = 0;
     virtual void TaskComplete(std::uint8_t taskId) = 0;
+    // The local player became a ghost: its sabotage effects and buttons go.
+    virtual void ResetSabotageForGhost() = 0;
+    // Closed doors no longer stop a ghost or its light.
+    virtual void RemoveLightColliders() = 0;
 };
 
 // The meeting screen and its chat.
 class MatchMeeting {
   public:
     virtual ~MatchMeeting() = default;
+    // Once, when the first player joins.
+    virtual void Init() = 0;
     // Opens the meeting screen: a body report names the dead player and the
     // reporter, an emergency call the subject and the caller.
     virtual void ShowChatUI(bool report, std::uint8_t subject, std::uint8_t caller,
@@ -82,6 +90,60 @@ class MatchHud {
     virtual void ShowPublicWaitView() = 0;
     virtual void ShowRoomControls() = 0;
     virtual void UpdateViewFromState() = 0;
+
+    // What the world drives. Init runs once, when the first player joins.
+    virtual void Init() = 0;
+    virtual void ShowNotice(std::string_view text, float seconds) = 0;
+    // The kill, report, use and vent buttons, while a request is answered.
+    virtual void SetPrimaryActionsEnabled(bool enabled) = 0;
+    virtual void StartKillCooldown(float seconds) = 0;
+    // Pausing or resuming a cooldown that is not running does nothing.
+    virtual void SetKillCooldownPaused(bool paused) = 0;
+    virtual void DisableKillButton() = 0;
+    virtual void EnableVentButton() = 0;
+    virtual void ShowVentButtonNormal() = 0;
+    virtual void EnableSabotageButtonUnlessCooling() = 0;
+    // A Vexor ghost has no kill, vent, report or emergency button.
+    virtual void HideVexorButtons() = 0;
+    // The gameplay buttons of the local role, after a meeting.
+    virtual void ShowGameplayHud(bool vexor) = 0;
+};
+
+// The kill banner.
+class MatchBanner {
+  public:
+    virtual ~MatchBanner() = default;
+    struct Kill {
+        std::uint8_t killer = 0;
+        int killerColor = 0;
+        int killerHat = 0;
+        int victimColor = 0;
+        int victimHat = 0;
+        std::string heading;
+    };
+    // `onFinished` runs once the banner has played and hidden itself.
+    virtual void ShowKillBanner(const Kill& kill, std::function<void()> onFinished) = 0;
+};
+
+// The role reveal and the end screen (one screen, two views). The start
+// view announces "ui-gseuc" once it has closed.
+class MatchStartEndScreen {
+  public:
+    enum class MainView { GameStart = 0, GameEnd = 1 };
+    enum class SubView { Crew = 0, Vexor = 1 };
+    virtual ~MatchStartEndScreen() = default;
+    virtual void SetView(MainView main, SubView sub) = 0;
+    virtual void Show() = 0;
+};
+
+// The emergency-meeting panel.
+class MatchEmergencyPanel {
+  public:
+    virtual ~MatchEmergencyPanel() = default;
+    // Once, when the first player joins.
+    virtual void Init() = 0;
+    // Seconds before the emergency button can be used again.
+    virtual void SetTimer(float seconds) = 0;
 };
 
 }  // namespace vexor::match

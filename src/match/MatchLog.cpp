@@ -6,6 +6,7 @@
 #include "core/EventManager.h"
 #include "core/EventNames.h"
 #include "match/GameplayManager.h"
+#include "match/World.h"
 #include "schema/game_generated.h"
 
 namespace vexor::match {
@@ -30,18 +31,14 @@ void MatchLog::Subscribe(bool listen) {
         return;
     if (listen) {
         bus->Listen<&MatchLog::OnPlayerJoined>(Names::PlayerJoined, this);
-        bus->Listen<&MatchLog::OnPlayerLeft>(Names::PlayerDisconnected, this);
         bus->Listen<&MatchLog::OnGameStarted>(Names::GameStarted, this);
         bus->Listen<&MatchLog::OnPlayerKilled>(Names::PlayerKilled, this);
         bus->Listen<&MatchLog::OnPlayerEjected>(Names::PlayerEjected, this);
-        bus->Listen<&MatchLog::OnGameEnded>(Names::GameEnded, this);
     } else {
         bus->RemoveListener<&MatchLog::OnPlayerJoined>(Names::PlayerJoined, this);
-        bus->RemoveListener<&MatchLog::OnPlayerLeft>(Names::PlayerDisconnected, this);
         bus->RemoveListener<&MatchLog::OnGameStarted>(Names::GameStarted, this);
         bus->RemoveListener<&MatchLog::OnPlayerKilled>(Names::PlayerKilled, this);
         bus->RemoveListener<&MatchLog::OnPlayerEjected>(Names::PlayerEjected, this);
-        bus->RemoveListener<&MatchLog::OnGameEnded>(Names::GameEnded, this);
     }
 }
 
@@ -82,12 +79,34 @@ void MatchLog::OnPlayerJoined(const core::EventDataPtr& data) {
               int{gm->GameSettings.MaxPlayers}, ", room ", gm->GameSettings.RoomID, ")");
 }
 
-void MatchLog::OnPlayerLeft(const core::EventDataPtr& data) {
-    auto left = core::EventCast<core::EventPlayerDisconnectData>(data);
-    if (!left)
-        return;
-    Log::Info(kTag, left->PlayerNumber, ". ", left->Name,
-              left->Kicked ? " was kicked out" : " has left the game");
+void MatchLog::ShowNotice(std::string_view text, float) {
+    Log::Info(kTag, text);
+}
+
+void MatchLog::StartKillCooldown(float seconds) {
+    Log::Debug(kTag, "kill cooldown ", seconds, " s");
+}
+
+void MatchLog::ShowKillBanner(const Kill& kill, std::function<void()> onFinished) {
+    Log::Info(kTag, kill.heading);
+    Invoke(kBannerSeconds, std::move(onFinished));
+}
+
+void MatchLog::SetView(MainView main, SubView sub) {
+    _view = main;
+    _subView = sub;
+}
+
+// The role reveal closes by itself; the end screen stays.
+void MatchLog::Show() {
+    if (_view == MainView::GameEnd)
+        return ShowEnd();
+    Invoke(kStartScreenSeconds, [] {
+        auto* gm = GameplayManager::i();
+        auto* bus = core::EventManager::i();
+        if (bus && !(gm && gm->GetState() == GameplayManager::State::Finished))
+            bus->Dispatch(Names::GameStartEndUIClosed);
+    });
 }
 
 void MatchLog::OnGameStarted(const core::EventDataPtr& data) {
@@ -122,8 +141,9 @@ void MatchLog::OnPlayerEjected(const core::EventDataPtr& data) {
         Log::Info(kTag, Who(ejected->PlayerNumber), " was ejected");
 }
 
-void MatchLog::OnGameEnded(const core::EventDataPtr& data) {
-    auto end = core::EventCast<core::EventGameEndData>(data);
+void MatchLog::ShowEnd() {
+    auto* gm = GameplayManager::i();
+    const core::EventGameEndData* end = gm ? gm->GameEndData.get() : nullptr;
     if (!end)
         return;
     Log::Info(kTag, "game over: ", end->WinnerGroup == 2 ? "the Vexors win" : "the Agents win",
@@ -206,6 +226,13 @@ void MatchLog::ShowVotingResult(std::span<const int> votes, bool vexor) {
     }
     auto* gm = GameplayManager::i();
     auto* bus = core::EventManager::i();
+    // The ejection screen opens on a reset world without bodies.
+    if (auto* world = World::i()) {
+        world->ResetWorld();
+        world->RemoveAllDeadbodies();
+    }
+    if (bus)
+        bus->Dispatch(Names::WorldReset);
     if (leader > 0 && !tie) {
         Log::Info(kTag, "votes: ", Who(leader), " is ejected with ", best, " vote(s); ",
                   vexor ? "a Vexor" : "not a Vexor");

@@ -10,17 +10,25 @@
 
 namespace vexor::match {
 
-// The headless stand-in for the match's screens, a component of the game
-// scene under its world: it prints the match as it goes (players, countdown,
-// role, kills, meetings, votes, the end and its reason) and plays the
-// meeting screen's part by closing it once the votes are shown. The windowed
-// screens replace it piece by piece.
+// The stand-in for the match's screens, a component of the game scene under
+// its world: it prints the match as it goes (players, countdown, role,
+// kills, meetings, votes, notices, the end and its reason) and plays the
+// screens' parts in time: the kill banner ends after kBannerSeconds, the
+// role reveal closes after kStartScreenSeconds, and the meeting screen
+// resets the world and closes once the votes are shown. The real screens
+// replace it piece by piece.
 class MatchLog final : public engine::Behaviour,
                        public MatchTasks,
                        public MatchSabotage,
                        public MatchMeeting,
-                       public MatchHud {
+                       public MatchHud,
+                       public MatchBanner,
+                       public MatchStartEndScreen,
+                       public MatchEmergencyPanel {
   public:
+    static constexpr float kBannerSeconds = 2;
+    static constexpr float kStartScreenSeconds = 5;
+
     // Called once the end of the match has been printed.
     std::function<void(const core::EventGameEndData&)> onFinished;
 
@@ -37,7 +45,10 @@ class MatchLog final : public engine::Behaviour,
     void Sabotage(std::uint8_t sabotageId) override;
     void FinishSabotage(std::uint8_t sabotageId) override;
     void TaskComplete(std::uint8_t taskId) override;
+    void ResetSabotageForGhost() override {}
+    void RemoveLightColliders() override {}
     // MatchMeeting
+    void Init() override {}
     void ShowChatUI(bool report, std::uint8_t subject, std::uint8_t caller,
                     int timeToVote) override;
     void AddNewMessage(std::string_view message, std::uint64_t time,
@@ -56,6 +67,23 @@ class MatchLog final : public engine::Behaviour,
     void ShowPublicWaitView() override;
     void ShowRoomControls() override;
     void UpdateViewFromState() override;
+    void ShowNotice(std::string_view text, float seconds) override;
+    void SetPrimaryActionsEnabled(bool) override {}
+    void StartKillCooldown(float seconds) override;
+    void SetKillCooldownPaused(bool) override {}
+    void DisableKillButton() override {}
+    void EnableVentButton() override {}
+    void ShowVentButtonNormal() override {}
+    void EnableSabotageButtonUnlessCooling() override {}
+    void HideVexorButtons() override {}
+    void ShowGameplayHud(bool) override {}
+    // MatchBanner
+    void ShowKillBanner(const Kill& kill, std::function<void()> onFinished) override;
+    // MatchStartEndScreen
+    void SetView(MainView main, SubView sub) override;
+    void Show() override;
+    // MatchEmergencyPanel
+    void SetTimer(float) override {}
 
   protected:
     void Awake() override;
@@ -64,14 +92,15 @@ class MatchLog final : public engine::Behaviour,
   private:
     void Subscribe(bool listen);
     void OnPlayerJoined(const core::EventDataPtr& data);
-    void OnPlayerLeft(const core::EventDataPtr& data);
     void OnGameStarted(const core::EventDataPtr& data);
     void OnPlayerKilled(const core::EventDataPtr& data);
     void OnPlayerEjected(const core::EventDataPtr& data);
-    void OnGameEnded(const core::EventDataPtr& data);
+    void ShowEnd();
     std::string Who(int number) const;
 
     int _totalTasks = 0;
+    MainView _view = MainView::GameStart;
+    SubView _subView = SubView::Crew;
 };
 
 }  // namespace vexor::match

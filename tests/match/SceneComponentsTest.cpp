@@ -79,6 +79,19 @@ class Screens final : public engine::Behaviour,
     void ShowPublicWaitView() override {}
     void ShowRoomControls() override {}
     void UpdateViewFromState() override { Note("hud"); }
+    void Init() override {}
+    void ShowNotice(std::string_view, float) override {}
+    void SetPrimaryActionsEnabled(bool) override {}
+    void StartKillCooldown(float) override {}
+    void SetKillCooldownPaused(bool) override {}
+    void DisableKillButton() override {}
+    void EnableVentButton() override {}
+    void ShowVentButtonNormal() override {}
+    void EnableSabotageButtonUnlessCooling() override {}
+    void HideVexorButtons() override {}
+    void ShowGameplayHud(bool) override {}
+    void ResetSabotageForGhost() override {}
+    void RemoveLightColliders() override {}
 
   private:
     void Note(const char* what) { _calls.push_back(_match + " " + what); }

@@ -279,6 +279,8 @@ void UDPManager::Client_OnStateChanged(netcode::ClientState state) {
 }
 
 void UDPManager::Post(const ReceivedMessage& message) {
+    if (PostWorldState(message))
+        return;
     const std::uint64_t generation = _generation;
     auto deliver = [generation,
                     delivery = Delivery{message.endpoint,
@@ -295,6 +297,32 @@ void UDPManager::Post(const ReceivedMessage& message) {
     }
 }
 
+bool UDPManager::PostWorldState(const ReceivedMessage& message) {
+    if (message.reliable || message.payload.size() > ReadBufferSize ||
+        protocol::ToGameUDPEndpoint(message.endpoint) != protocol::GameUDPEndpoints::WorldState)
+        return false;
+    std::lock_guard lock(_lock);
+    const std::uint64_t ticket = ++_worldStateTickets;
+    WorldStateSlot& slot = _worldStates[ticket % kWorldStateSlots];
+    slot.ticket = ticket;
+    slot.sequence = message.sequence.value;
+    slot.size = message.payload.size();
+    std::copy(message.payload.begin(), message.payload.end(), slot.bytes.begin());
+    // Two words: small enough for the action to live inside std::function.
+    const std::uint64_t generation = _generation;
+    auto deliver = [generation, ticket] {
+        UDPManager* manager = i();
+        if (manager != nullptr && manager->_generation == generation)
+            manager->OnWorldState(ticket);
+    };
+    if (ExecuteInLateUpdate) {
+        core::MainThreadQueue::executeInLateUpdate(deliver);
+    } else {
+        core::MainThreadQueue::executeInFixedUpdate(deliver);
+    }
+    return true;
+}
+
 // ---- Main thread ----------------------------------------------------------------
 
 void UDPManager::OnMessage(const Delivery& delivery) {
@@ -307,16 +335,36 @@ void UDPManager::OnMessage(const Delivery& delivery) {
         return;
     }
     std::copy(delivery.payload.begin(), delivery.payload.end(), _readMessageBuffer.begin());
-    const std::span<const std::uint8_t> payload(_readMessageBuffer.data(), delivery.payload.size());
-    const auto endpoint = protocol::ToGameUDPEndpoint(delivery.endpoint);
+    Deliver(delivery.endpoint, delivery.payload.size(), delivery.sequence);
+}
+
+void UDPManager::OnWorldState(std::uint64_t ticket) {
+    std::size_t size = 0;
+    std::uint16_t sequence = 0;
+    {
+        std::lock_guard lock(_lock);
+        const WorldStateSlot& slot = _worldStates[ticket % kWorldStateSlots];
+        if (slot.ticket != ticket)
+            return;  // overtaken by a newer state
+        size = slot.size;
+        sequence = slot.sequence;
+        std::copy_n(slot.bytes.begin(), size, _readMessageBuffer.begin());
+    }
+    Deliver(static_cast<std::uint8_t>(protocol::GameUDPEndpoints::WorldState), size, sequence);
+}
+
+// The message is in the read buffer.
+void UDPManager::Deliver(std::uint8_t kind, std::size_t size, std::uint16_t sequence) {
+    const std::span<const std::uint8_t> payload(_readMessageBuffer.data(), size);
+    const auto endpoint = protocol::ToGameUDPEndpoint(kind);
     if (!endpoint) {
-        Log::Debug(kTag, "ignored a message of unknown kind ", int{delivery.endpoint});
+        Log::Debug(kTag, "ignored a message of unknown kind ", int{kind});
         return;
     }
     if (*endpoint == protocol::GameUDPEndpoints::JoinMatch) {
         OnJoinAnswer(payload);
     } else if (Gateway()->HasMatch()) {
-        Gateway()->OnMessage(*endpoint, payload, delivery.sequence);
+        Gateway()->OnMessage(*endpoint, payload, sequence);
     }
 }
 

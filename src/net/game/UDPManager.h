@@ -90,6 +90,18 @@ class UDPManager : public core::Singleton<UDPManager>, public protocol::GameMess
         std::uint16_t sequence = 0;
         std::vector<std::uint8_t> payload;
     };
+    // World states stream at the server's tick rate: each waits for the main
+    // thread in one of these fixed slots, and the action posted for it
+    // carries only its ticket, so a steady stream allocates nothing. A slot
+    // the tick thread reused before the main thread came holds a newer
+    // state; the older one is dropped (the snapshot store would drop it).
+    static constexpr std::size_t kWorldStateSlots = 16;
+    struct WorldStateSlot {
+        std::uint64_t ticket = 0;
+        std::uint16_t sequence = 0;
+        std::size_t size = 0;
+        alignas(16) std::array<std::uint8_t, ReadBufferSize> bytes{};
+    };
 
     void StartTickLoop();
     void StopTickLoop();
@@ -98,7 +110,10 @@ class UDPManager : public core::Singleton<UDPManager>, public protocol::GameMess
     void Tick(double elapsed);
     void Client_OnStateChanged(netcode::ClientState state);
     void Post(const ReceivedMessage& message);
+    bool PostWorldState(const ReceivedMessage& message);
     void OnMessage(const Delivery& delivery);
+    void OnWorldState(std::uint64_t ticket);
+    void Deliver(std::uint8_t kind, std::size_t size, std::uint16_t sequence);
     void OnJoinAnswer(std::span<const std::uint8_t> payload);
     bool OnMainThread() const { return std::this_thread::get_id() == _mainThread; }
 
@@ -109,6 +124,8 @@ class UDPManager : public core::Singleton<UDPManager>, public protocol::GameMess
     std::atomic<std::uint64_t> _generation{0};
     std::uint64_t _oversizedPayloads = 0;  // under _lock
     GameConnection _connection;            // under _lock; its clock is the server time
+    std::array<WorldStateSlot, kWorldStateSlots> _worldStates;  // under _lock
+    std::uint64_t _worldStateTickets = 0;                       // under _lock
 
     // Main thread only; aligned so message tables read in place.
     alignas(16) std::array<std::uint8_t, ReadBufferSize> _readMessageBuffer{};
