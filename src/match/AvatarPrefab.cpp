@@ -1,6 +1,5 @@
 #include "match/AvatarPrefab.h"
 
-#include <array>
 #include <string>
 
 #include "content/ContentFile.h"
@@ -34,19 +33,6 @@ constexpr float kNameFontSize = 28;
 constexpr float kNumberFontSize = 20;
 constexpr Vec2 kNumberPosition{0, 30};
 constexpr float kPetScale = 0.45f;
-
-constexpr std::array<Color, AvatarPrefab::kPetLooks> kPetTints = {{
-    {0.95f, 0.85f, 0.3f, 1},
-    {0.6f, 0.85f, 0.95f, 1},
-    {0.95f, 0.6f, 0.75f, 1},
-    {0.6f, 0.9f, 0.55f, 1},
-    {0.8f, 0.65f, 0.95f, 1},
-    {0.98f, 0.7f, 0.45f, 1},
-    {0.75f, 0.75f, 0.78f, 1},
-    {0.55f, 0.42f, 0.32f, 1},
-    {0.98f, 0.98f, 0.98f, 1},
-    {0.35f, 0.4f, 0.5f, 1},
-}};
 
 void AddSorter(engine::Node& node, engine::Node& feet, int offset) {
     auto* sorter = node.AddComponent<ZOrderSorter>();
@@ -106,8 +92,7 @@ void BuildPet(engine::Node& root, const engine::AnimatorController& clip) {
 void BuildPetLook(engine::Node& root, int number) {
     root.SetLocalScale({kPetScale, kPetScale, 1});
     auto* sprite = root.AddComponent<engine::SpriteRenderer>();
-    sprite->sprite = "pet";
-    sprite->color = kPetTints[static_cast<std::size_t>(number - 1)];
+    sprite->sprite = "pet" + std::to_string(number);
     AddSorter(root, root, 0);
 }
 

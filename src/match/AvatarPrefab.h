@@ -23,7 +23,8 @@ namespace vexor::match {
 //       Name/NameLabel
 //       Number/NumberLabel
 //   "Pets/Pet"        Animator, PetController; its look goes below
-//   "Pets/<n>"        the look of pet n, 1..kPetLooks
+//   "Pets/<n>"        the look of pet n (sprite "pet" + n, as on every
+//                     screen), 1..kPetLooks
 //
 // The sorters keep sorting (avatars move); the avatar's box is the one the
 // server moves (content's StationPhysics), so prediction and server agree.
@@ -31,7 +32,8 @@ class AvatarPrefab {
   public:
     static constexpr std::string_view kPath = "Avatars/Player";
     static constexpr std::string_view kPetPath = "Pets/Pet";
-    static constexpr int kPetLooks = 10;
+    // The pets the customization offers.
+    static constexpr int kPetLooks = 6;
     static constexpr std::string_view kPlayersLayer = "Players";
 
     struct Clips {

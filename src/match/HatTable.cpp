@@ -1,27 +1,11 @@
 #include "match/HatTable.h"
 
-#include <array>
-
 #include "common/Log.h"
 #include "content/HatCatalog.h"
 #include "content/StationContent.h"
 
 namespace vexor::match {
 namespace {
-
-// The art is procedural: one hat shape, told apart by colour.
-constexpr std::array<Color, 10> kHatTints = {{
-    {0.86f, 0.2f, 0.24f, 1},
-    {0.2f, 0.45f, 0.86f, 1},
-    {0.95f, 0.78f, 0.2f, 1},
-    {0.3f, 0.75f, 0.4f, 1},
-    {0.55f, 0.35f, 0.8f, 1},
-    {0.95f, 0.55f, 0.2f, 1},
-    {0.2f, 0.2f, 0.25f, 1},
-    {0.95f, 0.95f, 0.95f, 1},
-    {0.55f, 0.35f, 0.2f, 1},
-    {0.95f, 0.45f, 0.7f, 1},
-}};
 
 struct Catalog {
     std::shared_ptr<const content::HatCatalog> installed;
@@ -60,11 +44,10 @@ void HatTable::Install(std::shared_ptr<const content::HatCatalog> catalog) {
 }
 
 HatTable::Look HatTable::Of(int number) {
-    Look look{"hat", kHatTints[0], {}, 0};
+    Look look{"hat" + std::to_string(number), {}, 0};
     if (number < 1)
         return look;
     const std::size_t index = static_cast<std::size_t>(number - 1);
-    look.tint = kHatTints[index % kHatTints.size()];
     const content::HatCatalog* catalog = Current();
     const auto* list = catalog ? catalog->Root()->Hats() : nullptr;
     if (!list || index >= list->size())

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <memory>
-#include <string_view>
+#include <string>
 
 #include "common/Math.h"
 
@@ -11,15 +11,14 @@ class HatCatalog;
 
 namespace vexor::match {
 
-// How hat n (1..) sits on an avatar in the world: its sprite and its
-// placement from the catalogue's world list. Until the customization manager
-// owns the catalogue and installs it here, the table reads HatConfig.bin from
-// the data folder on first use. Main thread only.
+// How hat n (1..) sits on an avatar in the world: its sprite ("hat" + n, as
+// on every screen) and its placement from the catalogue's world list. Until the customization
+// manager owns the catalogue and installs it here, the table reads HatConfig.bin from the data
+// folder on first use. Main thread only.
 class HatTable {
   public:
     struct Look {
-        std::string_view sprite;
-        Color tint;
+        std::string sprite;
         Vec2 position;
         float scale = 0;
     };

@@ -140,7 +140,7 @@ void PlayerController::SetHat(int number) {
     engine::Node& hatNode = hat->GetNode();
     hatNode.SetActive(true);
     hat->sprite = look.sprite;
-    hat->color = look.tint;
+    hat->color = {1, 1, 1, 1};
     hatNode.SetLocalPosition({look.position.x, look.position.y, 0});
     hatNode.SetLocalScale({look.scale, look.scale, 0});
     if (engine::Node* labels = GetNode().Child(1))

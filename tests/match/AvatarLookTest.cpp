@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "AvatarFixture.h"
+#include "content/HatCatalog.h"
 #include "core/Constants.h"
 #include "engine/ui/Canvas.h"
 #include "match/HatTable.h"
@@ -51,6 +52,7 @@ TEST_F(AvatarLookTest, SetHatPlacesTheHatFromTheTableAndSkipsTheCurrentOne) {
     ASSERT_GT(look.scale, 0) << "the shipped table places hat 3";
     engine::Node& hat = Hat().GetNode();
     EXPECT_TRUE(hat.ActiveSelf());
+    EXPECT_EQ(Hat().sprite, "hat3") << "the sprite every screen shows for hat 3";
     EXPECT_EQ(hat.LocalPosition(), (Vec3{look.position.x, look.position.y, 0}));
     EXPECT_EQ(hat.LocalScale(), (Vec3{look.scale, look.scale, 0}));
     EXPECT_EQ(Part(match::PlayerController::kLabelsPath).LocalPosition(), (Vec3{0, 1, 0}))
@@ -65,6 +67,29 @@ TEST_F(AvatarLookTest, SetHatPlacesTheHatFromTheTableAndSkipsTheCurrentOne) {
     EXPECT_EQ(avatar.HatNumber, 0);
     EXPECT_EQ(match::HatTable::Of(0).scale, 0);
     EXPECT_EQ(match::HatTable::Of(1000).scale, 0) << "no placement: invisible";
+}
+
+TEST_F(AvatarLookTest, AnInstalledHatTableIsTheOneAvatarsRead) {
+    flatbuffers::FlatBufferBuilder builder(256);
+    const auto list = [&](float y) {
+        return builder.CreateVector(std::vector<flatbuffers::Offset<Vexor::Config::Hat>>{
+            Vexor::Config::CreateHat(builder, 0.25f, y, 2)});
+    };
+    const auto ui = list(1), world = list(0.75f), chat = list(1), ejection = list(1),
+               screen = list(1);
+    builder.Finish(Vexor::Config::CreateHatConfig(builder, ui, world, chat, ejection, screen));
+    auto catalog = content::HatCatalog::FromBytes(
+        {builder.GetBufferPointer(), builder.GetBufferPointer() + builder.GetSize()}, "test");
+    ASSERT_TRUE(catalog.ok()) << catalog.error().ToString();
+    match::HatTable::Install(std::make_shared<const content::HatCatalog>(catalog.value()));
+    const match::HatTable::Look one = match::HatTable::Of(1);
+    const match::HatTable::Look two = match::HatTable::Of(2);
+    match::HatTable::Install(nullptr);
+
+    EXPECT_EQ(one.position, (Vec2{0.25f, 0.75f}));
+    EXPECT_EQ(one.scale, 2);
+    EXPECT_EQ(two.scale, 0) << "one hat in that table";
+    EXPECT_GT(match::HatTable::Of(2).scale, 0) << "back to the shipped table";
 }
 
 TEST_F(AvatarLookTest, AHatFadesOutInAVentAndBackWhenLeavingIt) {
