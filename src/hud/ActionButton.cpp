@@ -14,7 +14,7 @@
 
 namespace vexor::hud {
 namespace {
-constexpr float kDimmedAlpha = 0.45f;
+constexpr float kDimmedAlpha = 0.6f;
 }
 
 void ActionButton::Awake() {
@@ -133,11 +133,13 @@ void ActionButton::ApplyLook() {
         image->sprite = look.sprite;
         image->color = _visible ? look.colour : core::Game::Constants::InvisibilityColor;
     }
-    // The caption and the key fade with the look, so a disabled button reads
-    // as one.
+    if (engine::Text* caption = _caption.Get()) {
+        caption->color = look.caption;
+        if (!_visible)
+            caption->SetAlpha(0);
+    }
+    // The key fades with the look, so a disabled button reads as one.
     const float alpha = !_visible ? 0.0f : _lit ? 1.0f : kDimmedAlpha;
-    if (engine::Text* caption = _caption.Get())
-        caption->SetAlpha(alpha);
     if (engine::Node* badge = _badge.Get()) {
         for (engine::Image* part : badge->GetComponentsInChildren<engine::Image>(true))
             part->SetAlpha(alpha);

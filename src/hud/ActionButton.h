@@ -29,9 +29,11 @@ class ActionButton : public engine::Behaviour {
   public:
     using SensorData = std::shared_ptr<const core::EventSensorTriggeredData>;
 
+    // The disc and the caption written on it.
     struct Look {
         std::string sprite;
         Color colour;
+        Color caption;
     };
 
     Look ActiveSprite;

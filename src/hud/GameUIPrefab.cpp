@@ -1,5 +1,6 @@
 #include "hud/GameUIPrefab.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -36,6 +37,9 @@ constexpr float kMargin = 22;  // 3% of the 720-unit short side
 constexpr float kPrimary = 180;
 constexpr float kSecondary = 136;
 constexpr float kCorner = 72;
+constexpr Vec2 kBadge{56, 30};
+// A disabled button's caption stays readable on its sunk disc.
+constexpr Color kDimmedCaption{1, 1, 1, 0.5f};
 
 // Lower right, where the thumb rests: the primary place, kill to its left,
 // report and vent above.
@@ -88,8 +92,10 @@ T& MakeAction(UI& ui, engine::Node& parent, ActionSpec spec) {
     Backdrop(node, spec.colour).sprite = "circle";
     const Color ink = spec.colour.r + spec.colour.g > 1.4f ? kInkColour : kTextColour;
     Caption(node, "Label", spec.caption, {spec.diameter, kSmallSize * 1.6f}, kSmallSize, ink);
+    // The seconds fit the disc: "15 Sec" on the smaller ones too.
+    const float seconds = std::min(kTitleSize, spec.diameter * 0.22f);
     engine::Text& cooldown =
-        Caption(node, "Cooldown", "", {spec.diameter, kTitleSize * 1.5f}, kTitleSize);
+        Caption(node, "Cooldown", "", {spec.diameter, seconds * 1.5f}, seconds);
     cooldown.GetNode().SetAnchoredPosition({0, -spec.diameter * 0.22f});
     const float badge = 40;
     engine::Node& corner =
@@ -99,8 +105,8 @@ T& MakeAction(UI& ui, engine::Node& parent, ActionSpec spec) {
     Bind(*node.AddComponent<engine::Button>(), std::move(spec.onClick));
     T& button = *node.AddComponent<T>();
     button.SetHud(ui);
-    button.ActiveSprite = {"circle", spec.colour};
-    button.InactiveSprite = {"circle", Dimmed(spec.colour)};
+    button.ActiveSprite = {"circle", spec.colour, ink};
+    button.InactiveSprite = {"circle", Dimmed(spec.colour), kDimmedCaption};
     button.AltActiveSprite = button.ActiveSprite;
     button.AltInactiveSprite = button.InactiveSprite;
     button.Enable();
@@ -141,8 +147,8 @@ void BuildActions(UI& ui, engine::Node& gameplay) {
                                                kSecondary,
                                                kAccentColour,
                                                Handler(ui, &UI::OnClickVent)});
-    vent.AltActiveSprite = {"circle", kSuccessColour};
-    vent.AltInactiveSprite = {"circle", Dimmed(kSuccessColour)};
+    vent.AltActiveSprite = {"circle", kSuccessColour, kTextColour};
+    vent.AltInactiveSprite = {"circle", Dimmed(kSuccessColour), kDimmedCaption};
     b.vent = &vent;
     b.use = &MakeAction<UseActionButton>(ui, agents,
                                          {"UseButton",
@@ -274,12 +280,12 @@ UI& BuildGameUI(engine::Node& parent) {
     ui.parts.customizeButton = &wardrobe;
     wardrobe.SetActive(false);
 
-    MakeButton(Anchored(root, "Corner", {1, 1}, {-kMargin - kCorner / 2, -kMargin - kCorner / 2},
-                        {kCorner, kCorner}),
-               "SettingsButton", "SET", {0, 0}, Handler(ui, &UI::OnClickSettings))
-        .GetNode()
-        .Rect()
-        .sizeDelta = {kCorner, kCorner};
+    engine::Node& settings =
+        Anchored(root, "SettingsButton", {1, 1}, {-kMargin - kCorner / 2, -kMargin - kCorner / 2},
+                 {kCorner, kCorner});
+    Backdrop(settings, kPanelColour).sprite = "circle";
+    Caption(settings, "Label", "MENU", {kCorner, kSmallSize * 1.6f}, kSmallSize * 0.8f);
+    Bind(*settings.AddComponent<engine::Button>(), Handler(ui, &UI::OnClickSettings));
     ui.parts.roomDetails =
         &Label(Anchored(root, "Details", {0, 1}, {kMargin + 60, -kMargin - 20}, {120, 40}),
                "RoomDetails", "", {0, 0}, kSmallSize);
