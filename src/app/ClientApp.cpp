@@ -189,8 +189,8 @@ void ClientApp::Boot() {
         BuildStatusScreen();
 }
 
-// Until the menus exist the window shows the router, the profile, the
-// match as it goes and the popups.
+// Until the menus exist the window shows the router, the profile and the
+// match as it goes in an overlay over the menu and the station.
 void ClientApp::BuildStatusScreen() {
     using State = net::router::NetworkManager::State;
     StatusSources sources;
@@ -223,6 +223,7 @@ void ClientApp::BuildStatusScreen() {
     sources.buttons = {{"Settings", open(hud::PopupManager::Popup::Settings)},
                        {"Rate us", open(hud::PopupManager::Popup::RateUs)}};
     auto& screen = app::BuildStatusScreen(_app->GetEngine(), std::move(sources));
+    _status = &screen;
     screen.Follow(
         std::make_unique<LogFeed>(std::vector<std::string>{"match", "client", "account", "local"}));
 }
@@ -254,11 +255,16 @@ void ClientApp::Shutdown() {
 }
 
 void ClientApp::OnGameLoaded() {
+    if (StatusScreen* status = _status.Get())
+        status->SetShown(true);
     if (auto* user = frontend::UserManager::i())
         Log::Info(kTag, "main menu: player \"", user->CurrentUser.Name, "\"");
 }
 
 void ClientApp::OnRoomJoined(const core::EventDataPtr&) {
+    // The station is the view now; the log stays a key away.
+    if (StatusScreen* status = _status.Get())
+        status->SetShown(false);
     if (_onRoomJoined)
         _onRoomJoined();
 }

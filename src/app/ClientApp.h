@@ -5,9 +5,11 @@
 
 #include "app/CommandLine.h"
 #include "app/MatchFlow.h"
+#include "app/StatusScreen.h"
 #include "core/EventData.h"
 #include "engine/scene/Application.h"
 #include "engine/scene/Engine.h"
+#include "engine/scene/Ref.h"
 #include "net/router/RouterConfig.h"
 
 namespace vexor::engine {
@@ -72,6 +74,8 @@ class ClientApp {
     std::unique_ptr<engine::DeepLinkService> _links;
     engine::HookHandle _linkPoll;
     std::unique_ptr<MatchFlow> _flow;
+    // The window's overlay: over the menu, hidden (F1 shows it) in a match.
+    engine::Ref<StatusScreen> _status;
     std::function<void()> _onRoomJoined;
 };
 

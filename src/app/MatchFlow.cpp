@@ -1,10 +1,12 @@
 #include "app/MatchFlow.h"
 
 #include "app/ClientMatchSession.h"
+#include "app/StationScene.h"
 #include "app/TransportMatchGateway.h"
 #include "app/TransportPopupsAdapter.h"
 
 #include "common/Log.h"
+#include "content/StationContent.h"
 #include "core/Constants.h"
 #include "core/EventManager.h"
 #include "core/EventNames.h"
@@ -15,6 +17,7 @@
 #include "hud/GenericPopup.h"
 #include "hud/PopupManager.h"
 #include "hud/PopupPrefabs.h"
+#include "match/AvatarPrefab.h"
 #include "match/MatchLog.h"
 #include "match/MatchSession.h"
 #include "match/World.h"
@@ -33,6 +36,7 @@ constexpr float kLoadedProgress = 0.9f;
 
 MatchFlow::MatchFlow(engine::Application& app, PlayRequest request)
     : _app(app), _request(std::move(request)) {
+    LoadStation();
     RegisterScenes();
     match::MatchSession::SetCurrent(std::make_unique<ClientMatchSession>());
     UDPManager::SetMatchGateway(std::make_unique<TransportMatchGateway>());
@@ -69,6 +73,24 @@ void MatchFlow::Subscribe(bool listen) {
     }
 }
 
+void MatchFlow::LoadStation() {
+    const auto root = content::FindDataRoot();
+    if (!root) {
+        Log::Error(kTag, "no data folder: the game scene has no station");
+        return;
+    }
+    auto map =
+        content::StationMap::Load(*root / content::kConfigsFolder / content::kStationMapFile);
+    auto clips = match::AvatarPrefab::LoadClips(*root);
+    if (!map || !clips) {
+        Log::Error(
+            kTag, "the game scene has no station: ", !map ? map.error().ToString() : clips.error());
+        return;
+    }
+    _station.emplace(std::move(map.value()));
+    match::AvatarPrefab::Register(_app, _station->avatar, std::move(clips.value()));
+}
+
 void MatchFlow::RegisterScenes() {
     auto& scenes = _app.Scenes();
     scenes.Register(std::string(kMainMenuScene),
@@ -81,10 +103,16 @@ void MatchFlow::RegisterScenes() {
 // window or not; it goes with the scene like they will.
 void MatchFlow::BuildGameScene(engine::Engine& engine) {
     hud::CreatePopupLayer(engine);
-    engine::Node* world = engine.CreateNode("World");
-    world->AddComponent<match::World>();
-    auto* log = world->CreateChild("MatchLog")->AddComponent<match::MatchLog>();
-    log->onFinished = [this](const core::EventGameEndData&) { Finish(0); };
+    match::World* world = nullptr;
+    if (_station) {
+        world = &StationScene::Build(_app, *_station);
+    } else {
+        engine::Node* node = engine.CreateNode("World");
+        node->CreateChild("Screens")->AddComponent<match::MatchLog>();
+        world = node->AddComponent<match::World>();
+    }
+    if (auto* log = world->GetNode().GetComponentInChildren<match::MatchLog>(true))
+        log->onFinished = [this](const core::EventGameEndData&) { Finish(0); };
 }
 
 void MatchFlow::OnGameLoaded(const core::EventDataPtr&) {

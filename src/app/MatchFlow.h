@@ -1,9 +1,11 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/CommandLine.h"
+#include "content/StationMap.h"
 #include "core/EventData.h"
 #include "engine/scene/Application.h"
 #include "engine/scene/Engine.h"
@@ -16,8 +18,8 @@ namespace vexor::app {
 // is known it asks for the requested room; when a room is assigned it loads
 // the game scene with activation held until the game transport is
 // connected (a connection that fails instead cancels the load); then the
-// world and the match state machine take over and the match log prints the
-// match. Installs the client's adapters into the match and the transport
+// world and the match state machine take over in the station scene and the
+// match log prints the match. Installs the client's adapters into the match and the transport
 // while it lives.
 class MatchFlow final : public engine::Object {
   public:
@@ -33,6 +35,7 @@ class MatchFlow final : public engine::Object {
     bool Finished() const { return _finished; }
 
   private:
+    void LoadStation();
     void RegisterScenes();
     void BuildGameScene(engine::Engine& engine);
     void OnGameLoaded(const core::EventDataPtr& data);
@@ -47,6 +50,9 @@ class MatchFlow final : public engine::Object {
 
     engine::Application& _app;
     PlayRequest _request;
+    // The game scene is built from it; without one the scene has only the
+    // world and the match log.
+    std::optional<content::StationMap> _station;
     std::shared_ptr<engine::SceneLoad> _load;
     engine::HookHandle _watch{};
     bool _asked = false;

@@ -27,6 +27,11 @@ constexpr float kLogoSize = 56;
 constexpr float kLogFont = hud::kit::kSmallSize;
 constexpr float kLogLine = 26;
 constexpr Vec2 kLogSize{1040, 380};
+// Over the game's HUD, beneath the popups.
+constexpr int kOverlayOrder = 500;
+constexpr Vec2 kHintSize{230, 40};
+constexpr Vec2 kHintMargin{22, 22};
+constexpr Color kHintColour{0, 0, 0, 0.55f};
 
 Node& Place(Node& parent, std::string name, Vec2 position, Vec2 size) {
     Node& node = *parent.CreateChild(std::move(name));
@@ -84,6 +89,20 @@ void StatusScreen::AddLine(std::string line) {
     _dirty = true;
 }
 
+void StatusScreen::SetShown(bool shown) {
+    Node& root = GetNode();
+    for (std::size_t n = 0; n < root.ChildCount(); ++n) {
+        Node& child = *root.Child(n);
+        if (child.Name() != kToggleName)
+            child.SetActive(shown);
+    }
+}
+
+bool StatusScreen::Shown() const {
+    const Node* backdrop = GetNode().FindChild("Backdrop");
+    return backdrop && backdrop->ActiveSelf();
+}
+
 void StatusScreen::Update() {
     if (_feed) {
         for (std::string& line : _feed->Take())
@@ -126,7 +145,7 @@ void StatusScreen::Refresh() {
 StatusScreen& BuildStatusScreen(engine::Engine& engine, StatusSources sources) {
     Node& root = *engine.CreateNode("StatusScreen");
     root.MarkSurvivesSceneChange();
-    root.AddComponent<engine::Canvas>()->sortingOrder = -100;
+    root.AddComponent<engine::Canvas>()->sortingOrder = kOverlayOrder;
     Node& backdrop = *root.CreateChild("Backdrop");
     backdrop.Rect().anchorMin = {0, 0};
     backdrop.Rect().anchorMax = {1, 1};
@@ -177,6 +196,21 @@ StatusScreen& BuildStatusScreen(engine::Engine& engine, StatusSources sources) {
               TextAlignment::Center);
         x += spacing;
     }
+    Node& hint = *root.CreateChild(std::string(StatusScreen::kToggleName));
+    hint.Rect().anchorMin = hint.Rect().anchorMax = hint.Rect().pivot = {0, 1};
+    hint.Rect().anchoredPosition = {kHintMargin.x, -kHintMargin.y};
+    hint.Rect().sizeDelta = kHintSize;
+    hint.AddComponent<engine::Image>()->color = kHintColour;
+    engine::Ref<StatusScreen> self = screen;
+    hud::kit::Bind(*hint.AddComponent<engine::Button>(), [self] {
+        if (StatusScreen* status = self.Get())
+            status->Toggle();
+    });
+    Node& hintText = *hint.CreateChild("Label");
+    hintText.Rect().anchorMin = {0, 0};
+    hintText.Rect().anchorMax = {1, 1};
+    hintText.Rect().sizeDelta = {0, 0};
+    Label(hintText, "F1  Match log", kLogFont, hud::kit::kTextColour, TextAlignment::Center);
     screen->Refresh();
     return *screen;
 }

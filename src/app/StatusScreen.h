@@ -51,12 +51,19 @@ class LogFeed {
     std::shared_ptr<Shared> _shared;
 };
 
-// The window's screen until the menus exist: the router's state, the
+// The window's overlay until the menus exist: the router's state, the
 // profile name, a scrolling log of the match and a row of buttons (the
-// popups are opened from them).
+// popups are opened from them). A corner hint ("StatusToggle", F1 or the
+// gamepad's start button) shows and hides it over the game.
 class StatusScreen : public engine::Behaviour {
   public:
     static constexpr std::size_t kMaxLines = 200;
+    static constexpr std::string_view kToggleName = "StatusToggle";
+
+    // Shows or hides the overlay; its log keeps collecting meanwhile.
+    void SetShown(bool shown);
+    bool Shown() const;
+    void Toggle() { SetShown(!Shown()); }
 
     StatusSources sources;
 
@@ -83,10 +90,10 @@ class StatusScreen : public engine::Behaviour {
     bool _dirty = true;
 };
 
-// A root "StatusScreen": a screen canvas at sorting order -100, beneath
-// the popups and any other UI, kept across scene changes. Its backdrop
-// covers the world: it is the whole screen until the menus and the match
-// screens exist, and goes when they do.
+// A root "StatusScreen": a screen canvas over the game's HUD and beneath
+// the popups, kept across scene changes, with its panel ("Panel": a
+// backdrop over the world and everything below) and the corner hint that
+// toggles it. It goes when the menus and the match screens exist.
 StatusScreen& BuildStatusScreen(engine::Engine& engine, StatusSources sources);
 
 }  // namespace vexor::app

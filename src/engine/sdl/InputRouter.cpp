@@ -58,6 +58,7 @@ InputRouter::Shortcuts InputRouter::DefaultShortcuts() {
              {SDLK_f, {"SabotageButton"}},
              {SDLK_m, {"MapButton"}},
              {SDLK_c, {"ChatButton"}},
+             {SDLK_F1, {"StatusToggle"}},
              {SDLK_ESCAPE, back}},
             {{SDL_CONTROLLER_BUTTON_A, {"UseButton"}},
              {SDL_CONTROLLER_BUTTON_X, {"KillButton"}},
@@ -65,6 +66,7 @@ InputRouter::Shortcuts InputRouter::DefaultShortcuts() {
              {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, {"VentButton"}},
              {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, {"SabotageButton"}},
              {SDL_CONTROLLER_BUTTON_BACK, {"MapButton"}},
+             {SDL_CONTROLLER_BUTTON_START, {"StatusToggle"}},
              {SDL_CONTROLLER_BUTTON_B, back}}};
 }
 
