@@ -27,11 +27,13 @@ using presentation::ZOrderSorter;
 
 // The canvas over the avatar: 100 UI units to a world unit.
 constexpr float kLabelScale = 0.01f;
-constexpr Vec3 kLabelsPosition{0, 0.8f, 0};
-constexpr Vec2 kLabelsSize{320, 90};
+// Just above the head; a hat lifts the labels to y = 1, above the hat.
+constexpr Vec3 kLabelsPosition{0, 0.6f, 0};
+constexpr Vec2 kLabelsSize{320, 140};
 constexpr float kNameFontSize = 28;
 constexpr float kNumberFontSize = 20;
-constexpr Vec2 kNumberPosition{0, 30};
+constexpr Vec2 kNamePosition{0, 15};
+constexpr Vec2 kNumberPosition{0, 43};
 constexpr float kPetScale = 0.45f;
 
 void AddSorter(engine::Node& node, engine::Node& feet, int offset) {
@@ -57,6 +59,7 @@ void BuildLabels(engine::Node& avatar) {
         text->richText = false;
     };
     engine::Node& name = *labels.CreateChild("Name");
+    name.Rect().anchoredPosition = kNamePosition;
     name.Rect().sizeDelta = {kLabelsSize.x, kNameFontSize * 1.5f};
     label(name, "NameLabel", kNameFontSize);
     engine::Node& number = *labels.CreateChild("Number");
@@ -93,7 +96,7 @@ void BuildPetLook(engine::Node& root, int number) {
     root.SetLocalScale({kPetScale, kPetScale, 1});
     auto* sprite = root.AddComponent<engine::SpriteRenderer>();
     sprite->sprite = "pet" + std::to_string(number);
-    AddSorter(root, root, 0);
+    AddSorter(root, root, 1);  // behind its player where they meet
 }
 
 Result<engine::AnimatorController> LoadClip(const std::filesystem::path& file) {
