@@ -231,5 +231,67 @@ TEST_F(HudButtonsTest, ALocalDeathShowsTheChatButton) {
     EXPECT_TRUE(chat.HasNotification());
 }
 
+TEST_F(HudButtonsTest, ARequestDimsThePrimaryButtonsAndTheAnswerRelightsWhatIsInReach) {
+    StartGame(true);
+    Sense(true, Kind::Vent, 3, Object("Vent3", 1, 0));
+    Sense(true, Kind::Player, 2, Object("Victim", 2, 0));
+    ui->SetPrimaryActionsEnabled(false);
+    EXPECT_EQ(Looks(*ui), "ddd-----L");
+    ui->SetPrimaryActionsEnabled(true);
+    // Kill and sabotage still cool down, each marked to light at the end.
+    EXPECT_EQ(Looks(*ui), "dLd-----L");
+    EXPECT_TRUE(ui->buttons.kill.Get()->WillEnableAfterCooldown());
+    EXPECT_TRUE(ui->buttons.sabotage.Get()->WillEnableAfterCooldown());
+    ui->HideVexorButtons();  // a Vexor ghost
+    EXPECT_EQ(Looks(*ui), "--d-----L");
+}
+
+TEST_F(HudButtonsTest, AFinishedRepairLeavesTheUseButtonAndAClosedPanelRelightsIt) {
+    StartGame(false);
+    engine::Node& panel = Object("Sabotage7", 1, 0);
+    engine::Node& task = Object("Task4", 2, 0);
+    Sense(true, Kind::Sabotage, 7, panel);
+    Sense(true, Kind::TaskObject, 4, task);
+    ui->RemoveDataFromUseButton(&panel, 7, Kind::Sabotage);
+    ActionButton& use = *ui->buttons.use.Get();
+    EXPECT_EQ(use.GetSensorDataCount(), 1);
+    EXPECT_TRUE(use.IsLit());  // the task is still in reach
+    int started = 0;
+    ui->links.startTask = [&](int id, Kind) { started = id; };
+    ui->OnClickDoTask();
+    EXPECT_EQ(started, 4);
+    EXPECT_FALSE(use.IsLit());  // while its panel is open
+    ui->EnableUseButton();
+    EXPECT_TRUE(use.IsLit());
+    ui->RemoveDataFromUseButton(&task, 4, Kind::TaskObject);
+    EXPECT_FALSE(use.IsLit());
+    ui->EnableUseButton();
+    EXPECT_FALSE(use.IsLit());
+}
+
+TEST_F(HudButtonsTest, ASabotageCooldownAtTheEmergencyButtonStaysOutOfSight) {
+    StartGame(true);
+    Sense(true, Kind::EmergencyButton, 0, Object("EmergencyButton", 1, 0));
+    ui->DisableSabotageButton(20.0f);
+    SabotageActionButton& sabotage = *ui->buttons.sabotage.Get();
+    EXPECT_FALSE(sabotage.IsVisible());
+    EXPECT_TRUE(sabotage.IsCooldownActive());
+    StartGame(false);  // an Agent's HUD has no sabotage to cool
+    sabotage.DeactivateCooldown();
+    ui->DisableSabotageButton(20.0f);
+    EXPECT_FALSE(sabotage.IsCooldownActive());
+}
+
+TEST_F(HudButtonsTest, ANoticeShowsForItsTime) {
+    ui->ShowNotice("3. P3 has left the game", 5);
+    engine::Text& notice = *ui->parts.noticeText.Get();
+    EXPECT_TRUE(notice.GetNode().ActiveSelf());
+    EXPECT_EQ(notice.text, "3. P3 has left the game");
+    Step(4.9);
+    EXPECT_TRUE(notice.GetNode().ActiveSelf());
+    Step(0.2);
+    EXPECT_FALSE(notice.GetNode().ActiveSelf());
+}
+
 }  // namespace
 }  // namespace vexor::hud
