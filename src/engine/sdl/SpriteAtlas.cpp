@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -98,7 +99,278 @@ Rgba Triangle(float x, float y, float px) {
     return Grey(1, Coverage(std::max({top, bottom, back}), px));
 }
 
+// ---- Hats, pets, ghosts and colour patterns -------------------------------
+// Hats and pets carry their own colours (drawn untinted, white), each with a
+// silhouette of its own so no two are told apart by colour alone.
+
+constexpr int kHatDesigns = 10;
+constexpr int kPetDesigns = 6;
+constexpr int kPatterns = 12;
+
+// n of "<prefix>n" within 1..count, else 0.
+int Numbered(std::string_view id, std::string_view prefix, int count) {
+    if (!id.starts_with(prefix))
+        return 0;
+    const std::string_view digits = id.substr(prefix.size());
+    int n = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+    if (error != std::errc() || end != digits.data() + digits.size() || digits.starts_with('0'))
+        return 0;
+    return n >= 1 && n <= count ? n : 0;
+}
+
+// A filled shape of distance `d` in `fill`, with a darker outline.
+Rgba Painted(float d, float px, Rgba fill, float outline = 2.5f) {
+    const float k = d > -outline * px ? 0.35f : 1.0f;
+    return {fill.r * k, fill.g * k, fill.b * k, Coverage(d, px)};
+}
+
+float Triangle3(float x, float y, float ax, float ay, float bx, float by, float cx, float cy) {
+    // The largest edge distance: negative inside, either winding.
+    const auto edge = [x, y](float x0, float y0, float x1, float y1) {
+        const float ex = x1 - x0;
+        const float ey = y1 - y0;
+        const float len = std::hypot(ex, ey);
+        return ((x - x0) * ey - (y - y0) * ex) / len;
+    };
+    const float e0 = edge(ax, ay, bx, by);
+    const float e1 = edge(bx, by, cx, cy);
+    const float e2 = edge(cx, cy, ax, ay);
+    const bool positive = (bx - ax) * (cy - ay) - (by - ay) * (cx - ax) > 0;
+    return positive ? std::max({e0, e1, e2}) : std::max({-e0, -e1, -e2});
+}
+
+float Ellipse(float x, float y, float cx, float cy, float rx, float ry) {
+    const float k = std::min(rx, ry);
+    return (std::hypot((x - cx) / rx, (y - cy) / ry) - 1) * k;
+}
+
+Rgba HatShade(int design, float x, float y, float px) {
+    switch (design) {
+        case 1: {  // cap with a forward peak
+            const float dome = std::max(Circle(x, y, 0.48f, 0.66f, 0.3f), y - 0.66f);
+            const float peak = RoundBox(x, y, 0.72f, 0.66f, 0.22f, 0.04f, 0.04f);
+            return Painted(std::min(dome, peak), px, {0.88f, 0.2f, 0.24f, 1});
+        }
+        case 2: {  // top hat
+            const float crown = RoundBox(x, y, 0.5f, 0.42f, 0.2f, 0.26f, 0.03f);
+            const float brim = RoundBox(x, y, 0.5f, 0.69f, 0.36f, 0.04f, 0.04f);
+            const float band = RoundBox(x, y, 0.5f, 0.6f, 0.2f, 0.04f, 0.0f);
+            const Rgba black{0.16f, 0.16f, 0.2f, 1};
+            const Rgba red{0.8f, 0.15f, 0.2f, 1};
+            return Painted(std::min(crown, brim), px, band < 0 ? red : black);
+        }
+        case 3: {  // crown
+            float d = RoundBox(x, y, 0.5f, 0.62f, 0.3f, 0.08f, 0.02f);
+            for (float tip : {0.24f, 0.5f, 0.76f})
+                d = std::min(d, Triangle3(x, y, tip - 0.12f, 0.56f, tip, 0.3f, tip + 0.12f, 0.56f));
+            const float jewel = Circle(x, y, 0.5f, 0.62f, 0.04f);
+            return Painted(d, px, jewel < 0 ? Rgba{0.85f, 0.15f, 0.3f, 1} : Rgba{1, 0.8f, 0.2f, 1});
+        }
+        case 4: {  // beanie with a pom-pom
+            const float dome = std::max(Circle(x, y, 0.5f, 0.68f, 0.3f), y - 0.7f);
+            const float pom = Circle(x, y, 0.5f, 0.3f, 0.09f);
+            const float cuff = RoundBox(x, y, 0.5f, 0.66f, 0.31f, 0.05f, 0.03f);
+            const Rgba green{0.25f, 0.7f, 0.35f, 1};
+            const Rgba light{0.75f, 0.95f, 0.78f, 1};
+            return Painted(std::min({dome, pom, cuff}), px, pom < 0 || cuff < 0 ? light : green);
+        }
+        case 5: {  // cowboy hat: a pinched crown on a wide, upturned brim
+            const float crown = std::max(RoundBox(x, y, 0.5f, 0.5f, 0.18f, 0.18f, 0.08f),
+                                         -Circle(x, y, 0.5f, 0.26f, 0.07f));
+            const float brim = std::max(Ellipse(x, y, 0.5f, 0.64f, 0.46f, 0.1f),
+                                        -Ellipse(x, y, 0.5f, 0.56f, 0.3f, 0.07f));
+            return Painted(std::min(crown, brim), px, {0.6f, 0.38f, 0.2f, 1});
+        }
+        case 6: {  // party cone
+            const float cone = Triangle3(x, y, 0.3f, 0.7f, 0.5f, 0.22f, 0.7f, 0.7f);
+            const float ball = Circle(x, y, 0.5f, 0.2f, 0.06f);
+            const bool stripe = std::fmod(y * 10, 1.0f) < 0.5f;
+            const Rgba pink{0.95f, 0.4f, 0.7f, 1};
+            const Rgba purple{0.55f, 0.3f, 0.85f, 1};
+            return Painted(std::min(cone, ball), px, ball < 0 || stripe ? pink : purple);
+        }
+        case 7: {  // chef's toque
+            const float band = RoundBox(x, y, 0.5f, 0.64f, 0.2f, 0.07f, 0.02f);
+            const float puff =
+                std::min({Circle(x, y, 0.36f, 0.44f, 0.15f), Circle(x, y, 0.64f, 0.44f, 0.15f),
+                          Circle(x, y, 0.5f, 0.36f, 0.17f)});
+            return Painted(std::min(band, puff), px, {0.96f, 0.96f, 0.96f, 1});
+        }
+        case 8: {  // propeller cap
+            const float dome = std::max(Circle(x, y, 0.5f, 0.7f, 0.26f), y - 0.7f);
+            const float stem = RoundBox(x, y, 0.5f, 0.38f, 0.02f, 0.07f, 0.01f);
+            const float blades = std::min(Ellipse(x, y, 0.34f, 0.3f, 0.16f, 0.04f),
+                                          Ellipse(x, y, 0.66f, 0.3f, 0.16f, 0.04f));
+            const Rgba blue{0.2f, 0.45f, 0.9f, 1};
+            const Rgba yellow{1, 0.85f, 0.2f, 1};
+            return Painted(std::min({dome, stem, blades}), px, blades < 0 ? yellow : blue);
+        }
+        case 9: {  // wizard hat with a bent tip and stars
+            const float cone = Triangle3(x, y, 0.32f, 0.66f, 0.62f, 0.12f, 0.68f, 0.66f);
+            const float brim = Ellipse(x, y, 0.5f, 0.68f, 0.4f, 0.06f);
+            const float star = Circle(x, y, 0.5f, 0.5f, 0.04f);
+            const Rgba navy{0.2f, 0.2f, 0.55f, 1};
+            return Painted(std::min(cone, brim), px, star < 0 ? Rgba{1, 0.9f, 0.3f, 1} : navy);
+        }
+        default: {  // bunny ears on a band
+            const float ears = std::min(Ellipse(x, y, 0.38f, 0.38f, 0.07f, 0.24f),
+                                        Ellipse(x, y, 0.62f, 0.38f, 0.07f, 0.24f));
+            const float inner = std::min(Ellipse(x, y, 0.38f, 0.4f, 0.035f, 0.17f),
+                                         Ellipse(x, y, 0.62f, 0.4f, 0.035f, 0.17f));
+            const float band = RoundBox(x, y, 0.5f, 0.66f, 0.26f, 0.04f, 0.04f);
+            const Rgba white{0.97f, 0.95f, 0.97f, 1};
+            return Painted(std::min(ears, band), px, inner < 0 ? Rgba{1, 0.6f, 0.75f, 1} : white);
+        }
+    }
+}
+
+// Two eyes at (cx ± gap, cy), dark, over `body`.
+Rgba WithEyes(Rgba body, float x, float y, float px, float cx, float cy, float gap, float r) {
+    const float eyes = std::min(Circle(x, y, cx - gap, cy, r), Circle(x, y, cx + gap, cy, r));
+    if (eyes < 0 && body.a > 0)
+        return {0.05f, 0.05f, 0.08f, std::max(body.a, Coverage(eyes, px))};
+    return body;
+}
+
+Rgba PetShade(int design, float x, float y, float px) {
+    switch (design) {
+        case 1: {  // blob
+            const Rgba body = Painted(std::max(Circle(x, y, 0.5f, 0.6f, 0.36f), y - 0.86f), px,
+                                      {0.4f, 0.8f, 0.4f, 1});
+            return WithEyes(body, x, y, px, 0.5f, 0.54f, 0.12f, 0.06f);
+        }
+        case 2: {  // cat: pointed ears
+            const float head = Circle(x, y, 0.5f, 0.6f, 0.3f);
+            const float ears = std::min(Triangle3(x, y, 0.22f, 0.5f, 0.26f, 0.18f, 0.46f, 0.36f),
+                                        Triangle3(x, y, 0.54f, 0.36f, 0.74f, 0.18f, 0.78f, 0.5f));
+            const Rgba body = Painted(std::min(head, ears), px, {0.98f, 0.6f, 0.2f, 1});
+            return WithEyes(body, x, y, px, 0.5f, 0.58f, 0.12f, 0.05f);
+        }
+        case 3: {  // dog: floppy ears hanging down the sides
+            const float head = Circle(x, y, 0.5f, 0.55f, 0.27f);
+            const float ears = std::min(Ellipse(x, y, 0.22f, 0.62f, 0.09f, 0.2f),
+                                        Ellipse(x, y, 0.78f, 0.62f, 0.09f, 0.2f));
+            const float nose = Circle(x, y, 0.5f, 0.66f, 0.05f);
+            const Rgba brown{0.7f, 0.5f, 0.3f, 1};
+            const Rgba dark{0.35f, 0.22f, 0.15f, 1};
+            const Rgba body =
+                Painted(std::min(head, ears), px, ears < 0 || nose < 0 ? dark : brown);
+            return WithEyes(body, x, y, px, 0.5f, 0.5f, 0.1f, 0.045f);
+        }
+        case 4: {  // bird: round with a beak and a crest
+            const float round = Circle(x, y, 0.46f, 0.6f, 0.28f);
+            const float beak = Triangle3(x, y, 0.7f, 0.52f, 0.9f, 0.6f, 0.7f, 0.66f);
+            const float crest = Ellipse(x, y, 0.42f, 0.3f, 0.05f, 0.09f);
+            const Rgba yellow{1, 0.85f, 0.25f, 1};
+            const Rgba orange{1, 0.5f, 0.15f, 1};
+            const Rgba body =
+                Painted(std::min({round, beak, crest}), px, beak < 0 ? orange : yellow);
+            return WithEyes(body, x, y, px, 0.5f, 0.52f, 0.08f, 0.04f);
+        }
+        case 5: {  // robot: a square head with an antenna
+            const float head = RoundBox(x, y, 0.5f, 0.62f, 0.26f, 0.22f, 0.06f);
+            const float antenna = std::min(RoundBox(x, y, 0.5f, 0.3f, 0.02f, 0.1f, 0.01f),
+                                           Circle(x, y, 0.5f, 0.2f, 0.05f));
+            const Rgba grey{0.7f, 0.74f, 0.8f, 1};
+            const Rgba lamp{0.95f, 0.3f, 0.3f, 1};
+            const Rgba body = Painted(std::min(head, antenna), px,
+                                      Circle(x, y, 0.5f, 0.2f, 0.05f) < 0 ? lamp : grey);
+            return WithEyes(body, x, y, px, 0.5f, 0.6f, 0.11f, 0.05f);
+        }
+        default: {  // fish: an oval with a tail fin
+            const float oval = Ellipse(x, y, 0.44f, 0.58f, 0.28f, 0.18f);
+            const float tail = Triangle3(x, y, 0.68f, 0.58f, 0.92f, 0.4f, 0.92f, 0.76f);
+            const Rgba body = Painted(std::min(oval, tail), px, {0.3f, 0.8f, 0.9f, 1});
+            const float eye = Circle(x, y, 0.3f, 0.54f, 0.045f);
+            return eye < 0 ? Rgba{0.05f, 0.05f, 0.08f, 1} : body;
+        }
+    }
+}
+
+// The avatar's outline with a soft wavy hem instead of legs; see-through.
+float GhostShape(float x, float y) {
+    const float hem = 0.78f + 0.035f * std::sin(x * 6.2832f * 3);
+    const float body = std::max(RoundBox(x, y, 0.52f, 0.5f, 0.28f, 0.4f, 0.24f), y - hem);
+    const float pack = RoundBox(x, y, 0.2f, 0.5f, 0.1f, 0.2f, 0.06f);
+    return std::min(body, pack);
+}
+
+Rgba GhostBase(float x, float y, float px) {
+    Rgba c = Outlined(GhostShape(x, y), px, 1);
+    c.a *= 0.55f;
+    return c;
+}
+
+Rgba GhostVisor(float x, float y, float px) {
+    Rgba c = AvatarVisor(x, y, px);
+    c.a *= 0.5f;
+    return c;
+}
+
+// 0 or 1: whether the pattern's ink covers the point.
+bool PatternInk(int pattern, float x, float y) {
+    constexpr float f = 8;  // repeats per side
+    const float u = x * f;
+    const float v = y * f;
+    const auto frac = [](float t) { return t - std::floor(t); };
+    switch (pattern) {
+        case 1:
+            return frac(v) < 0.35f;  // horizontal stripes
+        case 2:
+            return frac(u) < 0.35f;  // vertical stripes
+        case 3:
+            return frac((u + v) / 1.4f) < 0.35f;  // diagonal
+        case 4:
+            return frac((u - v) / 1.4f) < 0.35f;  // the other diagonal
+        case 5:
+            return std::hypot(frac(u) - 0.5f, frac(v) - 0.5f) < 0.22f;  // dots
+        case 6:
+            return (static_cast<int>(std::floor(u / 1.5f)) +
+                    static_cast<int>(std::floor(v / 1.5f))) %
+                       2 ==
+                   0;  // checks
+        case 7:
+            return frac(u) < 0.18f || frac(v) < 0.18f;  // grid
+        case 8: {                                       // plus signs
+            const float a = std::fabs(frac(u / 1.5f) - 0.5f);
+            const float b = std::fabs(frac(v / 1.5f) - 0.5f);
+            return (a < 0.08f && b < 0.3f) || (b < 0.08f && a < 0.3f);
+        }
+        case 9:  // rings
+            return frac(std::hypot(x - 0.5f, y - 0.5f) * f * 1.2f) < 0.3f;
+        case 10:  // zigzag
+            return std::fabs(frac(v + std::fabs(frac(u) - 0.5f)) - 0.5f) < 0.15f;
+        case 11:  // big sparse dots
+            return std::hypot(frac(u / 2.5f) - 0.5f, frac(v / 2.5f) - 0.5f) < 0.24f;
+        default:  // diamonds
+            return std::fabs(frac(u / 1.5f) - 0.5f) + std::fabs(frac(v / 1.5f) - 0.5f) < 0.22f;
+    }
+}
+
+Shade PatternShade(int pattern, bool avatarShape) {
+    return [pattern, avatarShape](float x, float y, float px) {
+        float coverage = PatternInk(pattern, x, y) ? 1.0f : 0.0f;
+        if (avatarShape) {
+            const float visor = RoundBox(x, y, 0.64f, 0.33f, 0.18f, 0.1f, 0.09f);
+            // Inside the outline, clear of it and of the visor.
+            coverage *= Coverage(AvatarShape(x, y) + 3 * px, px) * Coverage(-visor, px);
+        }
+        return Grey(1, coverage);
+    };
+}
+
 Shade BaseShade(std::string_view id) {
+    if (const int hat = Numbered(id, "hat", kHatDesigns))
+        return [hat](float x, float y, float px) { return HatShade(hat, x, y, px); };
+    if (const int pet = Numbered(id, "pet", kPetDesigns))
+        return [pet](float x, float y, float px) { return PetShade(pet, x, y, px); };
+    if (const int pattern = Numbered(id, "avatar-pattern", kPatterns))
+        return PatternShade(pattern, true);
+    if (const int pattern = Numbered(id, "pattern", kPatterns))
+        return PatternShade(pattern, false);
+    if (id == "ghost")
+        return GhostBase;
     if (id == "square")
         return [](float, float, float) { return Grey(1, 1); };
     if (id == "circle")
@@ -153,6 +425,8 @@ Shade BaseShade(std::string_view id) {
 Shade OverlayShade(std::string_view id) {
     if (id == "avatar")
         return AvatarVisor;
+    if (id == "ghost")
+        return GhostVisor;
     if (id == "body")
         return FallenBone;
     if (id == "task")
@@ -212,7 +486,9 @@ SpriteAtlas::~SpriteAtlas() {
 }
 
 bool SpriteAtlas::IsProcedural(std::string_view id) {
-    return std::find(kProcedural.begin(), kProcedural.end(), id) != kProcedural.end();
+    return std::find(kProcedural.begin(), kProcedural.end(), id) != kProcedural.end() ||
+           id == "ghost" || Numbered(id, "hat", kHatDesigns) || Numbered(id, "pet", kPetDesigns) ||
+           Numbered(id, "pattern", kPatterns) || Numbered(id, "avatar-pattern", kPatterns);
 }
 
 bool SpriteAtlas::IsSafeImageId(std::string_view id) {

@@ -23,6 +23,11 @@ namespace vexor::engine::sdl {
 //   "button"  round button with a rim  "hat"     cap with a brim
 //   "pet"     small blob with eyes     "arrow"   triangle pointing right
 //   "ring"    circle outline (joystick base, range marks)
+//   "ghost"   the avatar's outline with a wavy hem, see-through
+//   "hat1".."hat10", "pet1".."pet6"   hats and pets in their own colours
+//             (drawn untinted), each with a silhouette of its own
+//   "pattern1".."pattern12"   ink of the colour patterns (stripes, dots,
+//             ...); "avatar-pattern<n>" the same cut to the avatar's body
 //
 // Any other id is an image "<images>/<id>.png" when such a file exists
 // (ids of letters, digits, '_', '-' and '/' only), else a rounded
