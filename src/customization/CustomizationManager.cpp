@@ -3,6 +3,7 @@
 #include "common/Log.h"
 #include "content/HatCatalog.h"
 #include "content/StationContent.h"
+#include "match/HatTable.h"
 
 namespace vexor::customization {
 
@@ -45,6 +46,8 @@ void CustomizationManager::LoadConfig() {
 
 void CustomizationManager::SetConfig(std::shared_ptr<const content::HatCatalog> catalog) {
     _hatsConfig = std::move(catalog);
+    // The avatars in the world read the same configuration.
+    match::HatTable::Install(_hatsConfig);
     InitCache();
 }
 

@@ -20,8 +20,8 @@ namespace vexor::customization {
 
 // The hat configuration ("HatConfig.bin": where each hat sits in the five
 // places hats are drawn) and the hat and pet sprites. Made at boot; it reads
-// the configuration once and installs itself as the screens' AvatarLooks
-// while it lives. Hat indices count from 0 (hat number − 1). Main thread only.
+// the configuration once, hands it to the world's avatars (HatTable) and
+// installs itself as the screens' AvatarLooks while it lives. Hat indices count from 0 (hat number − 1). Main thread only.
 class CustomizationManager final : public core::Singleton<CustomizationManager>,
                                    public hud::AvatarLooks {
   public:
@@ -33,7 +33,7 @@ class CustomizationManager final : public core::Singleton<CustomizationManager>,
     // Reads "Configs/HatConfig.bin" of the data folder; without a readable
     // one every placement is empty.
     void LoadConfig();
-    // Uses `catalog` instead (null: none).
+    // Uses `catalog` instead (null: none), for the world's avatars too.
     void SetConfig(std::shared_ptr<const content::HatCatalog> catalog);
     // The hat sprites, one per hat of the configuration.
     void InitCache();

@@ -203,6 +203,8 @@ void PlayerCustomization::BuildPrefab(engine::Node& root) {
     popup._labelsToggle =
         &MakeToggle(colours, "ColourLabels", "Colour names and patterns", {0, -170},
                     Handler(popup, &PlayerCustomization::OnToggleColourLabels));
+    // Clear of the check box at the toggle's left edge.
+    popup._labelsToggle->GetNode().FindChild("Label")->Rect().anchoredPosition = {24, 0};
     engine::Node& hats = Box(pages, "Hats", {}, {600, 460});
     popup._hatSlots = &hats;
     const CustomizationManager* manager = CustomizationManager::i();

@@ -7,6 +7,7 @@
 
 #include "content/HatCatalog.h"
 #include "engine/scene/Application.h"
+#include "match/HatTable.h"
 #include "schema/config_generated.h"
 
 namespace vexor::customization {
@@ -67,6 +68,11 @@ TEST_F(CustomizationManagerTest, EachPlaceReadsItsOwnPlacementList) {
     EXPECT_EQ(manager->GetSpriteForHat(0), "hat1");
     EXPECT_EQ(manager->GetSpriteForHat(1), "hat2");
     EXPECT_EQ(manager->GetSpriteForHat(2), "");
+    // The world's avatars read the same configuration.
+    const match::HatTable::Look world = match::HatTable::Of(2);
+    EXPECT_EQ(world.sprite, manager->GetSpriteForHat(1));
+    EXPECT_EQ(world.position, (Vec2{11, 101}));
+    EXPECT_EQ(world.scale, 2);
     EXPECT_EQ(manager->GetSpriteForPet(0), "pet1");
     EXPECT_EQ(manager->GetSpriteForPet(CustomizationManager::kPetCount), "");
 }

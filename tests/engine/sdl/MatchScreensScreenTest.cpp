@@ -7,13 +7,19 @@
 #include "core/Constants.h"
 #include "core/EventManager.h"
 #include "customization/CustomizationManager.h"
+#include "customization/PlayerCustomization.h"
+#include "engine/audio/AudioBackend.h"
+#include "engine/audio/AudioNullBackend.h"
+#include "engine/platform/PlatformHeadless.h"
 #include "engine/platform/Settings.h"
 #include "engine/scene/Node.h"
+#include "engine/scene/SceneManager.h"
 #include "engine/sdl/SpriteAtlas.h"
 #include "engine/ui/UiLayout.h"
 #include "hud/ColourLabels.h"
 #include "hud/GameStartEndUI.h"
 #include "hud/PlayerListUI.h"
+#include "hud/PopupManager.h"
 #include "hud/PopupPrefabs.h"
 #include "hud/UiKit.h"
 #include "match/GameplayManager.h"
@@ -171,6 +177,73 @@ TEST_F(MatchScreensScreenTest, TheHostsLobbyListHasKickButtonsButNotOnItsOwnCard
     Settle("screen_player_list_kicked");
     EXPECT_EQ(_sent.kicks, 1);
     EXPECT_NE(panel.Card(2), nullptr) << "the card waits for the server's word";
+}
+
+TEST_F(MatchScreensScreenTest, TheEndScreenShowsTheWinnersWithTheReason) {
+    _gm->PlayersList[1].Dead = true;  // Bo, a ghost among the winners
+    _gm->SetState(match::GameplayManager::State::Finished);
+    _gm->GameEndData = std::make_shared<core::EventGameEndData>(std::vector<std::uint8_t>{4}, 1, 1);
+    Node& root = *_fixture->GetEngine().CreateNode("GameStartEndUI");
+    GameStartEndUI::BuildPrefab(root);
+    auto& screen = *root.GetComponent<GameStartEndUI>();
+    screen.SetView(GameStartEndUI::MainView::GameEnd, GameStartEndUI::SubView::Crew);
+    screen.Show();
+    Settle("screen_end_crew");
+    WindowFixture& f = *_fixture;
+    EXPECT_GT(f.CountNear(170, 70, 300, 30, {255, 255, 255}, 60), 40);  // "CONTAINED VEXOR!"
+    Node& avatars = *screen.CrewView()->Find("Canvas/Avatars");
+    const ScreenRect front = RectOf(*avatars.Child(avatars.ChildCount() - 1));
+    EXPECT_GT(f.CountNear(front.x, front.y + front.h * 0.5f, front.w * 0.5f, front.h * 0.3f,
+                          Of(core::Game::Constants::CharacterColors[0]), 30),
+              40);
+    // The ghost is see-through: its blue is mixed with the dark backdrop.
+    const ScreenRect ghost = RectOf(*avatars.Child(avatars.ChildCount() - 2));
+    const Pixel blue = Of(core::Game::Constants::CharacterColors[3]);
+    EXPECT_EQ(f.CountNear(ghost.x, ghost.y + ghost.h * 0.4f, ghost.w, ghost.h * 0.3f, blue, 20), 0);
+    EXPECT_GT(
+        f.CountNear(ghost.x, ghost.y + ghost.h * 0.4f, ghost.w, ghost.h * 0.3f, {8, 33, 145}, 40),
+        20);
+}
+
+TEST_F(MatchScreensScreenTest, TheCustomizationPopupMarksTheTakenColoursAndShowsTheWardrobe) {
+    PlatformServices::SetCurrent(std::make_unique<PlatformHeadless>());
+    AudioBackend::SetCurrent(std::make_unique<AudioNullBackend>());
+    TestApplication& app = _fixture->App();
+    hud::RegisterPopupPrefabs(app.GetResources());
+    customization::PlayerCustomization::RegisterPrefab(app.GetResources());
+    app.Scenes().Register("Game", [](Engine& engine) { hud::CreatePopupLayer(engine); });
+    auto* popups = hud::PopupManager::Make();
+    ASSERT_TRUE(app.Scenes().Load("Game"));
+    _fixture->Frame();
+    auto& data = customization::PlayerCustomization::PreAllocData();
+    customization::PlayerCustomization::FillFromMatch(*data);
+    popups->Open(hud::PopupManager::Popup::PlayerCustomization, data);
+    Settle("popup_customization");
+    auto* popup = dynamic_cast<customization::PlayerCustomization*>(
+        popups->GetPopup(hud::PopupManager::Popup::PlayerCustomization));
+    ASSERT_NE(popup, nullptr);
+    WindowFixture& f = *_fixture;
+    // Bo's blue is crossed out in red; the player's own red is framed in the accent.
+    const ScreenRect taken = RectOf(*popup->ColorSlot(3)->Child(2));
+    EXPECT_GT(f.CountNear(taken.x, taken.y, taken.w, taken.h, {219, 51, 56}, 40), 10);
+    const ScreenRect own = RectOf(*popup->ColorSlot(0));
+    EXPECT_TRUE(Near(f.At(own.x + 1, own.Center().y), Of(hud::kit::kAccentColour), 40));
+    // The colour-names switch, pressed as a player would.
+    const ScreenRect labels = RectOf(*popup->GetNode().Find("Body/Tabs/Colours/ColourLabels"));
+    f.Click(labels.Center().x, labels.Center().y);
+    Settle("popup_customization_labels");
+    EXPECT_TRUE(hud::ColourLabels::Enabled());
+    EXPECT_TRUE(popup->ColorSlot(3)->Child(1)->FindChild("Pattern")->ActiveSelf());
+    for (int tab : {1, 2}) {
+        Node* button = popup->GetNode().Find("Body/Header/Tab" + std::to_string(tab));
+        ASSERT_NE(button, nullptr);
+        const ScreenRect r = RectOf(*button);
+        f.Click(r.Center().x, r.Center().y);
+        Settle(tab == 1 ? "popup_customization_hats" : "popup_customization_pets");
+    }
+    EXPECT_TRUE(popup->PetSlot(1)->ActiveInHierarchy());
+    PlatformServices::SetCurrent(nullptr);
+    AudioBackend::SetCurrent(nullptr);
 }
 
 TEST(SpriteAtlasIds, EveryHatAndPetOfTheCustomizationIsProcedural) {
