@@ -9,6 +9,7 @@
 #include "app/RouterNoticePopups.h"
 #include "app/SignalWatch.h"
 #include "app/StatusScreen.h"
+#include "audio/SoundClips.h"
 #include "audio/SoundManager.h"
 #include "common/Log.h"
 #include "core/EventManager.h"
@@ -53,6 +54,15 @@ std::filesystem::path SoundsDirectory() {
             return candidate.lexically_normal();
     }
     return {};
+}
+
+// Without a window nothing is heard, but the clips keep their lengths:
+// what waits for a sound to end (a kill's splash, an alarm) still does.
+std::unique_ptr<engine::AudioBackend> SilentAudio() {
+    auto audio = std::make_unique<engine::AudioNullBackend>();
+    for (const auto& clip : audio::SoundClips::kAll)
+        audio->AddClip(std::string(clip.name), clip.seconds);
+    return audio;
 }
 
 }  // namespace
@@ -118,7 +128,7 @@ void ClientApp::InstallServices() {
     Log::Info(kTag, "settings in ", settings->File().string());
     engine::Settings::SetCurrent(std::move(settings));
     engine::PlatformServices::SetCurrent(std::make_unique<engine::PlatformHeadless>());
-    engine::AudioBackend::SetCurrent(std::make_unique<engine::AudioNullBackend>());
+    engine::AudioBackend::SetCurrent(SilentAudio());
     const auto dataDir = engine::Platform::DataDirectory(_options.dataDir);
     engine::Analytics::SetSink(std::make_unique<engine::AnalyticsFileSink>(
         dataDir / engine::AnalyticsFileSink::kFileName));
