@@ -32,12 +32,13 @@ constexpr int kSlotsPerRow = 5;
 constexpr Vec2 kPreviewPosition{-320, -20};
 constexpr Vec2 kPreviewSize{200, 250};
 constexpr Vec2 kPagePosition{170, -30};
+constexpr Vec2 kPageSize{600, 460};
 constexpr Color kFrameColour{0, 0, 0, 1};
 constexpr Color kSlotBackColour{0.17f, 0.2f, 0.38f, 1};
 constexpr Color kTakenColour{0.86f, 0.2f, 0.22f, 1};
 constexpr Color kProgressColour{1, 1, 1, 0.45f};
 // The frame of the chosen slot.
-constexpr Color _chosenSlotColor = hud::kit::kAccentColour;
+constexpr Color kChosenFrameColour = hud::kit::kAccentColour;
 
 // Colour slot children.
 constexpr std::size_t kFrame = 0;
@@ -132,6 +133,42 @@ bool IsLocalPlayer(int number) {
     return player && player->IsCurrent;
 }
 
+engine::Node* ChildAt(engine::Node* parent, int index) {
+    return parent && index >= 0 && static_cast<std::size_t>(index) < parent->ChildCount()
+               ? parent->Child(static_cast<std::size_t>(index))
+               : nullptr;
+}
+
+// The tabs, then the title and the back button (the header's last two).
+engine::Node& BuildHeader(engine::Node& body, PlayerCustomization& popup) {
+    using namespace hud::kit;
+    engine::Node& header = Box(body, "Header", {0, 250}, {kBodySize.x, 60});
+    Tab(header, 0, "Colour", "square", popup);
+    Tab(header, 1, "Hat", "hat", popup);
+    Tab(header, 2, "Pet", "pet", popup);
+    Label(header, "Title", "Customize", {-320, 0}, kTitleSize).GetNode().Rect().sizeDelta = {300,
+                                                                                             60};
+    MakeButton(header, "Back", "Back", {400, 0}, Handler(popup, &PlayerCustomization::OnClickBack))
+        .GetNode()
+        .Rect()
+        .sizeDelta = {140, 56};
+    return header;
+}
+
+// Slot 0 is "none", slot n hat (or pet) n.
+engine::Node& BuildWardrobe(engine::Node& pages, std::string name, bool pets) {
+    engine::Node& page = hud::kit::Box(pages, std::move(name), {}, kPageSize);
+    const CustomizationManager* manager = CustomizationManager::i();
+    const int count = pets ? CustomizationManager::kPetCount : manager ? manager->HatCount() : 0;
+    for (int n = 0; n <= count; ++n) {
+        std::string sprite;
+        if (manager)
+            sprite = pets ? manager->GetSpriteForPet(n - 1) : manager->GetSpriteForHat(n - 1);
+        PictureSlot(page, n, std::move(sprite), pets);
+    }
+    return page;
+}
+
 }  // namespace
 
 void PlayerCustomization::Data::Reset() {
@@ -175,18 +212,7 @@ void PlayerCustomization::BuildPrefab(engine::Node& root) {
     auto& popup = *root.AddComponent<PlayerCustomization>();
     popup._frame = hud::PopupFrame::Build(root, kBodySize);
     engine::Node& body = *popup._frame.body.Get();
-
-    engine::Node& header = Box(body, "Header", {0, 250}, {kBodySize.x, 60});
-    Tab(header, 0, "Colour", "square", popup);
-    Tab(header, 1, "Hat", "hat", popup);
-    Tab(header, 2, "Pet", "pet", popup);
-    Label(header, "Title", "Customize", {-320, 0}, kTitleSize).GetNode().Rect().sizeDelta = {300,
-                                                                                             60};
-    MakeButton(header, "Back", "Back", {400, 0}, Handler(popup, &PlayerCustomization::OnClickBack))
-        .GetNode()
-        .Rect()
-        .sizeDelta = {140, 56};
-    popup._headerTabs = &header;
+    popup._headerTabs = &BuildHeader(body, popup);
 
     engine::Node& preview = Box(body, "Preview", kPreviewPosition, kPreviewSize);
     popup._characterBody = &Backdrop(preview, Constants::CharacterColors[0]);
@@ -196,46 +222,29 @@ void PlayerCustomization::BuildPrefab(engine::Node& root) {
     popup._petCharacter = &Box(preview, "Pet", {120, -100}, {80, 80});
     Backdrop(*popup._petCharacter, {1, 1, 1, 1}).raycastTarget = false;
 
-    engine::Node& pages = Box(body, "Tabs", kPagePosition, {600, 460});
+    engine::Node& pages = Box(body, "Tabs", kPagePosition, kPageSize);
     popup._Tabs = &pages;
-    engine::Node& colours = Box(pages, "Colours", {}, {600, 460});
-    popup._colorSlots = &Box(colours, "Slots", {}, {600, 460});
+    engine::Node& colours = Box(pages, "Colours", {}, kPageSize);
+    popup._colorSlots = &Box(colours, "Slots", {}, kPageSize);
     popup._labelsToggle =
         &MakeToggle(colours, "ColourLabels", "Colour names and patterns", {0, -170},
                     Handler(popup, &PlayerCustomization::OnToggleColourLabels));
     // Clear of the check box at the toggle's left edge.
     popup._labelsToggle->GetNode().FindChild("Label")->Rect().anchoredPosition = {24, 0};
-    engine::Node& hats = Box(pages, "Hats", {}, {600, 460});
-    popup._hatSlots = &hats;
-    const CustomizationManager* manager = CustomizationManager::i();
-    const int hatCount = manager ? manager->HatCount() : 0;
-    for (int hat = 0; hat <= hatCount; ++hat)
-        PictureSlot(hats, hat, manager ? manager->GetSpriteForHat(hat - 1) : "", false);
-    engine::Node& pets = Box(pages, "Pets", {}, {600, 460});
-    popup._petSlots = &pets;
-    for (int pet = 0; pet <= CustomizationManager::kPetCount; ++pet)
-        PictureSlot(pets, pet, manager ? manager->GetSpriteForPet(pet - 1) : "", true);
+    popup._hatSlots = &BuildWardrobe(pages, "Hats", false);
+    popup._petSlots = &BuildWardrobe(pages, "Pets", true);
 }
 
 engine::Node* PlayerCustomization::ColorSlot(int index) const {
-    engine::Node* slots = _colorSlots.Get();
-    return slots && index >= 0 && static_cast<std::size_t>(index) < slots->ChildCount()
-               ? slots->Child(static_cast<std::size_t>(index))
-               : nullptr;
+    return ChildAt(_colorSlots.Get(), index);
 }
 
 engine::Node* PlayerCustomization::HatSlot(int index) const {
-    engine::Node* slots = _hatSlots.Get();
-    return slots && index >= 0 && static_cast<std::size_t>(index) < slots->ChildCount()
-               ? slots->Child(static_cast<std::size_t>(index))
-               : nullptr;
+    return ChildAt(_hatSlots.Get(), index);
 }
 
 engine::Node* PlayerCustomization::PetSlot(int index) const {
-    engine::Node* slots = _petSlots.Get();
-    return slots && index >= 0 && static_cast<std::size_t>(index) < slots->ChildCount()
-               ? slots->Child(static_cast<std::size_t>(index))
-               : nullptr;
+    return ChildAt(_petSlots.Get(), index);
 }
 
 void PlayerCustomization::InitUI() {
@@ -340,12 +349,12 @@ void PlayerCustomization::SetSlotTaken(int index, bool taken, bool currentPlayer
     _data->TakenSlots[static_cast<std::size_t>(index)] = taken;
     // The player's own colour is framed rather than crossed out.
     ShowChild(*slot, kTaken, taken && !currentPlayer);
-    ImageAt(slot, kFrame)->color = currentPlayer ? _chosenSlotColor : kFrameColour;
+    ImageAt(slot, kFrame)->color = currentPlayer ? kChosenFrameColour : kFrameColour;
 }
 
 void PlayerCustomization::MarkSlot(engine::Node& slot, bool chosen, int selectedMark) const {
     if (engine::Image* frame = ImageAt(&slot, kFrame))
-        frame->color = chosen ? _chosenSlotColor : kFrameColour;
+        frame->color = chosen ? kChosenFrameColour : kFrameColour;
     ShowChild(slot, static_cast<std::size_t>(selectedMark), chosen);
 }
 

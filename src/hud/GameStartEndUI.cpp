@@ -163,6 +163,30 @@ void SetName(engine::Node& slot, const GamePlayer& player, std::string text, Vec
         label->text = ColourLabels::Label(text, player.ColorIndex);
 }
 
+// A dead winner is a ghost without a hat; a living one wears its hat (in
+// the crew view behind the gloves, in front of the rest).
+void DressEndSlot(engine::Node& slot, const GamePlayer& player, bool vexorView) {
+    auto* helper = slot.GetComponent<AvatarHelper>();
+    if (player.Dead && helper) {
+        helper->ToGhost();
+    } else if (player.HatNumber > 0) {
+        SetHatOnAvatar(slot, player.HatNumber, false);
+        if (!vexorView) {
+            if (engine::Node* gloves = slot.FindChild("Gloves"))
+                gloves->SetAsLastSibling();
+            for (std::string_view layer : {"Hat", "Mask"})
+                if (engine::Node* node = slot.FindChild(layer))
+                    node->SetAsFirstSibling();
+        }
+    }
+    if (player.PetNumber > 0)
+        SetPetOnAvatar(slot, player.PetNumber);
+    ColourLabels::Apply(slot, player.ColorIndex, ColourLabels::Shape::Avatar);
+    // A ghost's outline is not the body's: its colour name says it.
+    if (engine::Node* pattern = slot.FindChild("Pattern"); pattern && player.Dead)
+        pattern->SetActive(false);
+}
+
 void HideFrom(engine::Node& avatars, std::size_t used) {
     const std::size_t count = avatars.ChildCount();
     for (std::size_t i = 0; i + used < count; ++i)
@@ -234,11 +258,12 @@ void GameStartEndUI::SetView(MainView main, SubView sub) {
 }
 
 void GameStartEndUI::Show() {
+    // First: a screen made under an inactive parent wakes (Awake) here.
+    GetNode().SetActive(true);
     engine::Node* start = m_GameStart.Get();
     engine::Node* end = m_GameEnd.Get();
     if (!start || !end)
         return;
-    GetNode().SetActive(true);
     StopRoutine(_loadGame);
     const bool starting = UIMainView == MainView::GameStart;
     start->SetActive(starting);
@@ -378,41 +403,24 @@ void GameStartEndUI::setAvatarsGameEnd(engine::Node& avatars) const {
     for (const GamePlayer& player : Players())
         if (player.Vexor == vexorView)
             shown.push_back(player);
-    // A winning local player changes places with the one in the last slot.
+    // A winning local player not in the last slot changes places with the
+    // one there, and shows its name alone.
     auto local =
         std::find_if(shown.begin(), shown.end(), [](const GamePlayer& p) { return p.IsCurrent; });
-    if (local != shown.end())
+    const bool moved = local != shown.end() && local != shown.begin();
+    if (moved)
         std::iter_swap(shown.begin(), local);
-    const Vec2 namePosition = vexorView ? kVexorEndNamePosition : kCrewEndNamePosition;
     const std::size_t count = avatars.ChildCount();
     const std::size_t used = std::min(count, shown.size());
     for (std::size_t i = 0; i < used; ++i) {
         const GamePlayer& player = shown[i];
         engine::Node& slot = *avatars.Child(count - 1 - i);
         ResetSlot(slot, player);
+        const bool nameAlone = moved && i == 0;
         SetName(slot, player,
-                player.IsCurrent ? player.Name : std::to_string(player.Number) + "." + player.Name,
-                namePosition);
-        auto* helper = slot.GetComponent<AvatarHelper>();
-        if (player.Dead && helper) {
-            helper->ToGhost();
-        } else if (player.HatNumber > 0) {
-            SetHatOnAvatar(slot, player.HatNumber, false);
-            if (!vexorView) {
-                for (std::string_view layer : {"Gloves"})
-                    if (engine::Node* node = slot.FindChild(layer))
-                        node->SetAsLastSibling();
-                for (std::string_view layer : {"Hat", "Mask"})
-                    if (engine::Node* node = slot.FindChild(layer))
-                        node->SetAsFirstSibling();
-            }
-        }
-        if (player.PetNumber > 0)
-            SetPetOnAvatar(slot, player.PetNumber);
-        ColourLabels::Apply(slot, player.ColorIndex, ColourLabels::Shape::Avatar);
-        // A ghost's outline is not the body's: its colour name says it.
-        if (engine::Node* pattern = slot.FindChild("Pattern"); pattern && player.Dead)
-            pattern->SetActive(false);
+                nameAlone ? player.Name : std::to_string(player.Number) + "." + player.Name,
+                vexorView ? kVexorEndNamePosition : kCrewEndNamePosition);
+        DressEndSlot(slot, player, vexorView);
     }
     HideFrom(avatars, used);
 }

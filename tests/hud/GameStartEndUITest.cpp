@@ -9,11 +9,13 @@
 #include "core/Constants.h"
 #include "core/EventNames.h"
 #include "engine/scene/Node.h"
+#include "engine/scene/Resources.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "hud/AvatarHelper.h"
+#include "hud/ScreenPrefabs.h"
 
 namespace vexor::hud::testing {
 namespace {
@@ -194,6 +196,11 @@ TEST_F(GameStartEndUITest, TheWinnersFillTheSlotsFromTheFrontAndALocalWinnerStan
     Show(MainView::GameEnd, SubView::Vexor);
     EXPECT_EQ(ShownNames(), (std::vector<std::string>{"2.Ann"}));
     EXPECT_EQ(LastSlot().FindChild("Name")->Rect().anchoredPosition, (Vec2{0, -200}));
+
+    // A local winner already in front is not moved and keeps its number.
+    SetPlayers({{1, 0, "Me", false, true}, {2, 3, "Bo"}});
+    Show(MainView::GameEnd, SubView::Crew);
+    EXPECT_EQ(ShownNames(), (std::vector<std::string>{"1.Me", "2.Bo"}));
 }
 
 TEST_F(GameStartEndUITest, ATapReturnsToTheMenuOnlyOnceTheEndAnimationIsOver) {
@@ -210,6 +217,21 @@ TEST_F(GameStartEndUITest, ATapReturnsToTheMenuOnlyOnceTheEndAnimationIsOver) {
     tap->Click();
     app.Step();
     EXPECT_EQ(app.Scenes().ActiveScene(), "MainMenu");
+}
+
+TEST_F(GameStartEndUITest, TheWorldMakesTheScreenFromItsTemplateHiddenAndFindsItAsAMatchScreen) {
+    RegisterScreenPrefabs(app.GetResources());
+    engine::Node& world = NewRoot("World");
+    auto made = app.GetResources().Instantiate(GameStartEndUI::kResourcePath, &world);
+    ASSERT_TRUE(made);
+    EXPECT_FALSE(made.value()->ActiveSelf());
+    auto* found = world.GetComponentInChildren<match::MatchStartEndScreen>(true);
+    ASSERT_NE(found, nullptr);
+    SetPlayers({{1, 0, "Me", false, true}});
+    found->SetView(MainView::GameStart, SubView::Vexor);
+    found->Show();
+    EXPECT_TRUE(made.value()->ActiveSelf());
+    EXPECT_EQ(GameStartEndUI::UISubView, SubView::Vexor);
 }
 
 }  // namespace
