@@ -1,3 +1,4 @@
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include "TestDisplay.h"
@@ -34,6 +35,32 @@ TEST(StatusScreenTest, ShowsItsSourcesAndItsButtonsWork) {
     f.Frame();
     f.Frame();
     EXPECT_EQ(opened, 1);
+}
+
+// Over the game the log is an overlay: F1 hides and shows it, the corner
+// hint stays.
+TEST(StatusScreenTest, F1TogglesTheOverlayAndItsHintStays) {
+    std::string why;
+    auto fixture = WindowFixture::Make(why);
+    if (!fixture)
+        GTEST_SKIP() << why;
+    WindowFixture& f = *fixture;
+    app::StatusScreen& screen = app::BuildStatusScreen(f.GetEngine(), {});
+    f.Frame();
+    ASSERT_TRUE(screen.Shown());
+    const auto press = [&] {
+        f.Key(SDLK_F1);
+        f.Frame();
+        f.Key(SDLK_F1, false);
+        f.Frame();
+    };
+    press();
+    EXPECT_FALSE(screen.Shown());
+    EXPECT_FALSE(f.GetEngine().Find("StatusScreen/MatchLog")->ActiveSelf());
+    EXPECT_TRUE(f.GetEngine().Find("StatusScreen/StatusToggle")->ActiveSelf());
+    f.Frame("status_hidden");
+    press();
+    EXPECT_TRUE(screen.Shown());
 }
 
 }  // namespace
