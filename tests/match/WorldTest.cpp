@@ -5,11 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "audio/SoundManager.h"
 #include "common/Log.h"
 #include "content/StationContent.h"
 #include "core/EventManager.h"
 #include "core/EventNames.h"
 #include "core/UpdateManager.h"
+#include "engine/audio/AudioNullBackend.h"
 #include "engine/platform/Settings.h"
 #include "engine/scene/Application.h"
 #include "engine/scene/Node.h"
@@ -310,6 +312,19 @@ TEST_F(WorldTest, TheStartScreenHoldsInputAndGhostsSeeFarther) {
     EXPECT_TRUE(Avatar(2).IsVexor());
     app.Run(match::MatchLog::kStartScreenSeconds + 0.5);
     EXPECT_TRUE(world->LocalPlayerInputEnabled()) << "the start screen closed";
+}
+
+TEST_F(WorldTest, TheWorldReleasesTheNamedSoundSourcesWhenItGoes) {
+    auto backend = std::make_unique<engine::AudioNullBackend>();
+    backend->AddClip("Loop", 5);
+    engine::AudioBackend::SetCurrent(std::move(backend));
+    auto* sounds = audio::SoundManager::Make();
+    sounds->PlayFromUniqueSource("Player2", "Loop", true, 1, audio::SoundType::SFX);
+    ASSERT_TRUE(sounds->IsPlayingUniqueSource("Player2"));
+    world->GetNode().Destroy();
+    app.Step();
+    EXPECT_FALSE(sounds->IsPlayingUniqueSource("Player2"));
+    engine::AudioBackend::SetCurrent(nullptr);
 }
 
 }  // namespace
