@@ -1,6 +1,7 @@
 #include "content/TasksCatalog.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
 
 #include "content/ContentFile.h"
@@ -22,13 +23,22 @@ bool KnownPanel(std::string_view panel) {
            names::kPanelFiles.end();
 }
 
-// Walks the tasks and their steps, keeping the first problem.
+// Walks the tasks and their steps, keeping the first problem of the task
+// being checked. Task object ids count as used only once their task passes.
 class TaskChecker {
   public:
     explicit TaskChecker(std::string file) : _file(std::move(file)) {}
 
-    bool Failed() const { return _failed; }
-    const ContentError& Error() const { return _error; }
+    // The problem of the top-level task at `position`, none when it is sound.
+    std::optional<ContentError> Check(const Task& task, size_t position) {
+        _failed = false;
+        _pending.clear();
+        Top(task, position);
+        if (_failed)
+            return _error;
+        _objects.insert(_pending.begin(), _pending.end());
+        return std::nullopt;
+    }
 
     void Fail(std::string path, std::string message) {
         if (_failed)
@@ -49,7 +59,7 @@ class TaskChecker {
             return Fail(path + ".TaskObjectID",
                         "must be from 1 to 255, got " + std::to_string(object));
         }
-        if (!_objects.insert(object).second) {
+        if (_objects.contains(object) || !_pending.insert(object).second) {
             return Fail(path + ".TaskObjectID",
                         "task object " + std::to_string(object) + " is used twice");
         }
@@ -93,6 +103,7 @@ class TaskChecker {
     bool _failed = false;
     ContentError _error;
     std::set<int> _objects;
+    std::set<int> _pending;  // of the task being checked
 };
 
 }  // namespace
@@ -106,6 +117,14 @@ ContentResult<TasksCatalog> TasksCatalog::Load(const std::filesystem::path& file
 
 ContentResult<TasksCatalog> TasksCatalog::FromBytes(std::vector<std::uint8_t> bytes,
                                                     std::string fileName) {
+    auto catalog = FromBytesDroppingBad(std::move(bytes), std::move(fileName));
+    if (catalog && !catalog->_problems.empty())
+        return catalog->_problems.front();
+    return catalog;
+}
+
+ContentResult<TasksCatalog> TasksCatalog::FromBytesDroppingBad(std::vector<std::uint8_t> bytes,
+                                                               std::string fileName) {
     if (!protocol::ReadVerifiedSilent<Vexor::Config::TasksConfig>(bytes)) {
         return CatalogError(fileName, "", "not a valid TasksConfig buffer");
     }
@@ -118,11 +137,13 @@ ContentResult<TasksCatalog> TasksCatalog::FromBytes(std::vector<std::uint8_t> by
                             "at most " + std::to_string(kMaxTaskId) + " tasks fit in a message");
     }
     TaskChecker checker(fileName);
-    for (flatbuffers::uoffset_t i = 0; i < tasks->size() && !checker.Failed(); ++i) {
-        checker.Top(*tasks->Get(i), i);
+    catalog._usable.assign(tasks->size(), true);
+    for (flatbuffers::uoffset_t i = 0; i < tasks->size(); ++i) {
+        if (auto problem = checker.Check(*tasks->Get(i), i)) {
+            catalog._usable[i] = false;
+            catalog._problems.push_back(std::move(*problem));
+        }
     }
-    if (checker.Failed())
-        return checker.Error();
     return catalog;
 }
 
@@ -135,14 +156,17 @@ int TasksCatalog::Count() const {
 }
 
 const Task* TasksCatalog::Find(int id) const {
-    if (id < 1 || id > Count())
+    if (id < 1 || id > Count() || !_usable[static_cast<size_t>(id - 1)])
         return nullptr;
     return Root()->Tasks()->Get(static_cast<flatbuffers::uoffset_t>(id - 1));
 }
 
 std::vector<int> TasksCatalog::TaskObjectIds() const {
     std::vector<int> ids;
-    for (const Task* task : *Root()->Tasks()) {
+    for (int id = 1; id <= Count(); ++id) {
+        const Task* task = Find(id);
+        if (task == nullptr)
+            continue;
         ids.push_back(task->TaskObjectID());
         if (task->SubTaskSets() == nullptr)
             continue;

@@ -48,11 +48,20 @@ UiInput::TextEntry SdlTextEntry() {
 
 }  // namespace
 
+// A mini-game's focus controls (FocusLeft ... FocusPress) take the arrows,
+// return and the d-pad; the use keys press the focused piece when a panel
+// covers the use button.
 InputRouter::Shortcuts InputRouter::DefaultShortcuts() {
     const Shortcuts::Names back{"Back", "Close", "Later", "No"};
+    const Shortcuts::Names use{"UseButton", "FocusPress"};
     return {{{SDLK_q, {"KillButton"}},
-             {SDLK_e, {"UseButton"}},
-             {SDLK_SPACE, {"UseButton"}},
+             {SDLK_e, use},
+             {SDLK_SPACE, use},
+             {SDLK_RETURN, {"FocusPress"}},
+             {SDLK_LEFT, {"FocusLeft"}},
+             {SDLK_RIGHT, {"FocusRight"}},
+             {SDLK_UP, {"FocusUp"}},
+             {SDLK_DOWN, {"FocusDown"}},
              {SDLK_r, {"ReportButton"}},
              {SDLK_v, {"VentButton"}},
              {SDLK_f, {"SabotageButton"}},
@@ -60,7 +69,11 @@ InputRouter::Shortcuts InputRouter::DefaultShortcuts() {
              {SDLK_c, {"ChatButton"}},
              {SDLK_F1, {"StatusToggle"}},
              {SDLK_ESCAPE, back}},
-            {{SDL_CONTROLLER_BUTTON_A, {"UseButton"}},
+            {{SDL_CONTROLLER_BUTTON_A, use},
+             {SDL_CONTROLLER_BUTTON_DPAD_LEFT, {"FocusLeft"}},
+             {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, {"FocusRight"}},
+             {SDL_CONTROLLER_BUTTON_DPAD_UP, {"FocusUp"}},
+             {SDL_CONTROLLER_BUTTON_DPAD_DOWN, {"FocusDown"}},
              {SDL_CONTROLLER_BUTTON_X, {"KillButton"}},
              {SDL_CONTROLLER_BUTTON_Y, {"ReportButton"}},
              {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, {"VentButton"}},

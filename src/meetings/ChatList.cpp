@@ -1,0 +1,161 @@
+#include "meetings/ChatList.h"
+
+#include <algorithm>
+
+#include "core/Constants.h"
+#include "engine/scene/Node.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
+#include "hud/UiKit.h"
+
+namespace vexor::meetings {
+
+namespace {
+
+using Constants = core::Game::Constants;
+namespace kit = hud::kit;
+
+constexpr Color kOwnBubble{0.86f, 0.93f, 1, 1};
+constexpr Color kOtherBubble{1, 1, 1, 1};
+constexpr Color kGhostBubble{0.75f, 0.78f, 0.86f, 1};
+constexpr Color kBanner{0.2f, 0.24f, 0.45f, 1};
+
+Color Character(int index) {
+    const auto& palette = Constants::CharacterColors;
+    return palette[static_cast<std::size_t>(index) % palette.size()];
+}
+
+std::size_t CodePoints(std::string_view text) {
+    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
+
+engine::Text& PlainText(engine::Node& item, std::string_view name) {
+    auto* text = item.Find(name)->GetComponent<engine::Text>();
+    text->richText = false;
+    return *text;
+}
+
+}  // namespace
+
+float ChatList::GetHeightForPlayerChat(std::string_view text) {
+    // One line of the chat style: about half an em per character.
+    const float width = static_cast<float>(CodePoints(text)) * kChatFontSize * 0.5f;
+    const float height = kChatFontSize * 1.25f;
+    const float linesHeight = height * (width / kBubbleTextWidth);
+    return std::max(kItemHeight, linesHeight + 38 - 0.1f * linesHeight);
+}
+
+float ChatList::HeightOf(const ChatElement& element) {
+    return element.IsBubble() ? GetHeightForPlayerChat(element.text2) : kOtherHeight;
+}
+
+void ChatList::AddChatSytem(ChatElement element) {
+    const float top = _heightIndex.empty() ? 0 : _heightIndex.back();
+    _heightIndex.push_back(top + HeightOf(element));
+    _elements.push_back(std::move(element));
+    Layout();
+}
+
+void ChatList::NewChatSytem() {
+    _elements.clear();
+    _heightIndex.clear();
+    for (auto& item : _pool)
+        if (auto* node = item.Get())
+            node->Destroy();
+    _pool.clear();
+}
+
+engine::Node& ChatList::PoolItem(std::size_t slot) {
+    while (_pool.size() <= slot) {
+        engine::Node& item = kit::Box(GetNode(), "Item" + std::to_string(_pool.size()), {},
+                                      {GetNode().Rect().sizeDelta.x, kItemHeight});
+        item.Rect().anchorMin = item.Rect().anchorMax = {0.5f, 0};
+        item.Rect().pivot = {0.5f, 0};
+        kit::Backdrop(item, kOtherBubble);
+        const float width = item.Rect().sizeDelta.x;
+        kit::Backdrop(kit::Box(item, "picture", {-width / 2 + 30, 0}, {40, 40}), {}).sprite =
+            "avatar";
+        kit::Backdrop(kit::Box(item, "picture2", {-width / 2 + 30, -18}, {30, 30}), {}).sprite =
+            "avatar";
+        kit::Label(item, "name", "", {0, 0}, kit::kSmallSize, Constants::ChatDefaultColor);
+        kit::Label(item, "text", "", {0, 0}, kChatFontSize, Constants::ChatDefaultColor);
+        _pool.emplace_back(&item);
+    }
+    return *_pool[slot].Get();
+}
+
+// The newest elements, stacked up from the bottom of the viewport; what
+// rises above its top is hidden.
+void ChatList::Layout() {
+    const std::size_t slots = static_cast<std::size_t>(_viewportHeight / kItemHeight) + 2;
+    const std::size_t shown = std::min(slots, _elements.size());
+    float bottom = 0;
+    for (std::size_t i = 0; i < shown; ++i) {
+        const std::size_t index = _elements.size() - 1 - i;
+        engine::Node& item = PoolItem(index % slots);
+        const float height = HeightOf(_elements[index]);
+        InitializeChat(item, _elements[index]);
+        item.Rect().sizeDelta.y = height - 4;
+        item.SetAnchoredPosition({0, bottom});
+        item.SetActive(bottom + height <= _viewportHeight || i == 0);
+        bottom += height;
+    }
+}
+
+void ChatList::InitializeChat(engine::Node& item, const ChatElement& chat) {
+    using Kind = ChatElementKind;
+    const float width = item.Rect().sizeDelta.x;
+    const bool own =
+        chat.elementKind == Kind::playerChat || chat.elementKind == Kind::playerGhostChat;
+    const bool ghost =
+        chat.elementKind == Kind::playerGhostChat || chat.elementKind == Kind::otherGhostChat;
+    auto* bg = item.GetComponent<engine::Image>();
+    auto* picture = item.Find("picture");
+    auto* picture2 = item.Find("picture2");
+    auto& name = PlainText(item, "name");
+    auto& text = PlainText(item, "text");
+    auto& pictureImage = *picture->GetComponent<engine::Image>();
+    pictureImage.color = Character(chat.color);
+    pictureImage.SetAlpha(ghost ? 0.5f : 1);
+    picture2->GetComponent<engine::Image>()->color = Character(chat.color2);
+    picture->SetAnchoredPosition({own ? width / 2 - 30 : -width / 2 + 30, 12});
+    picture2->SetActive(chat.elementKind == Kind::notificationreport);
+    picture->SetActive(chat.elementKind != Kind::letsDiscuss &&
+                       chat.elementKind != Kind::endofSession);
+    name.alignment = own ? engine::TextAlignment::Right : engine::TextAlignment::Left;
+    text.alignment = name.alignment;
+    item.Find("name")->Rect().sizeDelta = {width - 90, 22};
+    item.Find("name")->SetAnchoredPosition({own ? -15.f : 15.f, 22});
+    item.Find("text")->Rect().sizeDelta = {width - 90, 44};
+    item.Find("text")->SetAnchoredPosition({own ? -15.f : 15.f, -10});
+    name.text = chat.text1;
+    text.text = chat.text2;
+    name.color = chat.textColor.a != 0 ? chat.textColor : Constants::ChatDefaultColor;
+    text.color = Constants::ChatDefaultColor;
+    switch (chat.elementKind) {
+        case Kind::letsDiscuss:
+        case Kind::endofSession:
+            bg->color = kBanner;
+            name.alignment = engine::TextAlignment::Center;
+            name.color = kit::kTextColour;
+            name.text = chat.elementKind == Kind::letsDiscuss ? "Let's discuss!" : "Voting ended";
+            item.Find("name")->SetAnchoredPosition({0, 0});
+            text.text.clear();
+            break;
+        case Kind::notification:
+        case Kind::notificationreport:
+            bg->color = kOtherBubble;
+            bg->SetAlpha(0.85f);
+            if (chat.elementKind == Kind::notification)
+                item.Find("name")->SetAnchoredPosition({15, 0});
+            break;
+        default:
+            bg->color = ghost ? kGhostBubble : own ? kOwnBubble : kOtherBubble;
+            name.color = Constants::ChatDefaultColor;
+            break;
+    }
+}
+
+}  // namespace vexor::meetings
