@@ -27,6 +27,7 @@ constexpr std::string_view kTag = "tasks";
 constexpr Color kYellow{1, 0.92f, 0.016f, 1};
 constexpr Color kRed{1, 0, 0, 1};
 constexpr Color kWhite{1, 1, 1, 1};
+constexpr Color kGreen{0, 1, 0, 1};
 
 bool Contains(const std::vector<int>& list, int value) {
     return std::find(list.begin(), list.end(), value) != list.end();
@@ -45,6 +46,29 @@ int TaskObjectNumber(std::string_view name) {
     int number = 0;
     const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), number);
     return error == std::errc() && end == name.data() + name.size() ? number : 0;
+}
+
+bool IsScreen(core::EntityType type) {
+    return type == core::EntityType::Admin || type == core::EntityType::Camera;
+}
+
+// The admin radar's or the security screen's sprite: the sensed object's
+// own, else its first child's.
+engine::SpriteRenderer* ScreenSprite(engine::Node* object) {
+    if (!object)
+        return nullptr;
+    if (auto* own = object->GetComponent<engine::SpriteRenderer>())
+        return own;
+    engine::Node* art = object->Child(0);
+    return art ? art->GetComponent<engine::SpriteRenderer>() : nullptr;
+}
+
+void OutlineSprite(engine::SpriteRenderer* sprite, Color colour, float thickness, float tilt) {
+    if (!sprite)
+        return;
+    sprite->outlineColor = colour;
+    sprite->outlineThickness = thickness;
+    sprite->outlineTilt = tilt;
 }
 
 template <typename Vector>
@@ -475,9 +499,7 @@ void TaskManager::Outline(engine::Node* object, Color colour, float thickness, f
     auto* sprite = art ? art->GetComponent<engine::SpriteRenderer>() : nullptr;
     if (!sprite)
         return;
-    sprite->outlineColor = colour;
-    sprite->outlineThickness = thickness;
-    sprite->outlineTilt = tilt;
+    OutlineSprite(sprite, colour, thickness, tilt);
     if (const int id = TaskObjectNumber(object->Name()))
         _materialDictionary[id] = engine::Ref<engine::SpriteRenderer>(sprite);
 }
@@ -506,6 +528,8 @@ void TaskManager::OnSensorEnter(const core::EventDataPtr& data) {
     } else if (sensed->type == core::EntityType::Sabotage &&
                Contains(_playerSabotageTasks, sensed->id)) {
         Outline(GetTaskObject(sensed->id), kRed, 1, 0.6f);
+    } else if (IsScreen(sensed->type)) {
+        OutlineSprite(ScreenSprite(sensed->gameObject()), kGreen, 1, 0.6f);
     } else if (sensed->type == core::EntityType::RoomEnter && sensed->gameObject()) {
         OnRoomEnter(*sensed->gameObject());
     }
@@ -520,6 +544,8 @@ void TaskManager::OnSensorExit(const core::EventDataPtr& data) {
     else if (sensed->type == core::EntityType::Sabotage &&
              Contains(_playerSabotageTasks, sensed->id))
         Outline(GetTaskObject(sensed->id), kRed, 5, 1);
+    else if (IsScreen(sensed->type))
+        OutlineSprite(ScreenSprite(sensed->gameObject()), kGreen, 5, 1);
     else if (sensed->type == core::EntityType::RoomEnter && sensed->gameObject())
         OnRoomExit(*sensed->gameObject());
 }
@@ -543,6 +569,15 @@ void TaskManager::OnRoomEnter(engine::Node& trigger) {
         if (Contains(_playerTasks, TaskObjectNumber(object->Name())))
             Outline(object, kYellow, 5, 1);
     }
+    // The rooms with a screen show it too.
+    const std::string_view screen =
+        room->Name() == content::names::kControlRoom ? content::names::kHighTechRadar
+        : room->Name() == content::names::kSecurity  ? content::names::kCameraScreen
+                                                     : std::string_view();
+    engine::Node* parent = GetNode().Parent();
+    engine::Node* map = parent ? parent->Child(0) : nullptr;
+    if (!screen.empty() && map)
+        OutlineSprite(ScreenSprite(map->FindChild(screen)), kGreen, 5, 1);
 }
 
 void TaskManager::OnRoomExit(engine::Node& trigger) {

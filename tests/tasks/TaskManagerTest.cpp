@@ -2,6 +2,7 @@
 
 #include "TaskScene.h"
 #include "core/EventNames.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
 #include "tasks/FixThePipesTask.h"
@@ -224,6 +225,74 @@ TEST(TaskManagerTest, RepairPointsAreKnownAtLoadAndOutlinedWhileASabotageRuns) {
     scene.manager->ClearSaboatgeTasks();
     EXPECT_TRUE(scene.manager->NoSabTasksRemaining());
     EXPECT_EQ(sprite->outlineThickness, 0);
+}
+
+}  // namespace
+}  // namespace vexor::tasks::testing
+
+namespace vexor::tasks::testing {
+namespace {
+
+engine::SpriteRenderer& Art(TaskScene& scene, int object) {
+    return *scene.manager->GetTaskObject(object)->Child(0)->GetComponent<engine::SpriteRenderer>();
+}
+
+void Sense(bool on, core::EntityType kind, int id, engine::Node* object) {
+    core::EventManager::i()->Dispatch(
+        on ? core::EventNames::SensorTriggerOn : core::EventNames::SensorTriggerOff,
+        std::make_shared<core::EventSensorTriggeredData>(static_cast<std::uint8_t>(id), kind,
+                                                         object));
+}
+
+TEST(TaskManagerTest, TheSensorOutlinesOpenTaskObjectsAndNamesTheirRoom) {
+    TaskScene scene;
+    scene.Assign({{3}, {0}, 4, {}});
+    Sense(true, core::EntityType::TaskObject, 13, scene.manager->GetTaskObject(13));
+    EXPECT_EQ(Art(scene, 13).outlineThickness, 1);
+    EXPECT_EQ(scene.manager->RoomName(), "Armory");
+    EXPECT_EQ(List(scene).GetParts().roomName.Get()->text, "Armory");
+    Sense(false, core::EntityType::TaskObject, 13, scene.manager->GetTaskObject(13));
+    EXPECT_EQ(Art(scene, 13).outlineThickness, 5);
+    // Objects that are not the player's stay plain.
+    Sense(true, core::EntityType::TaskObject, 11, scene.manager->GetTaskObject(11));
+    EXPECT_EQ(Art(scene, 11).outlineThickness, 0);
+    // Solving it takes the outline off at once.
+    scene.Use(13);
+    scene.manager->TaskCompleted(13);
+    EXPECT_EQ(Art(scene, 13).outlineThickness, 0);
+    // A meeting's end puts the player back in the lobby.
+    core::EventManager::i()->Dispatch(core::EventNames::ChatUIHidden);
+    EXPECT_EQ(scene.manager->RoomName(), "Lobby");
+}
+
+TEST(TaskManagerTest, ARepairSomeoneElseConfirmedLeavesTheLocalPanelOpen) {
+    TaskScene scene;
+    scene.Assign({{1}, {0}, 4, {}});
+    scene.manager->AssignSabotageTasks(std::vector<std::int8_t>{4});
+    (void)scene.manager->GetSabotageObjects();
+    scene.Use(11);
+    flatbuffers::FlatBufferBuilder fbb;
+    fbb.Finish(UDPPackets::CreateSabotageTaskEndAck(fbb, 0, 4));
+    scene.manager->UpdateSabotageTaskCompleteStatus(
+        *flatbuffers::GetRoot<UDPPackets::SabotageTaskEndAck>(fbb.GetBufferPointer()));
+    EXPECT_TRUE(scene.manager->GetGameTask(11)->IsShown());
+    EXPECT_EQ(scene.manager->CurrentTaskID(), 11);
+    EXPECT_EQ(Art(scene, 14).outlineThickness, 0);
+}
+
+TEST(TaskManagerTest, ThePanelsCloseControlEndsTheCurrentTask) {
+    TaskScene scene;
+    scene.Assign({{1}, {0}, 4, {}});
+    scene.Use(11);
+    GameTask* panel = scene.manager->GetGameTask(11);
+    engine::Node* close = panel->GetNode().Find("Popup/Close");
+    ASSERT_NE(close, nullptr);
+    ASSERT_TRUE(close->GetComponent<engine::Button>()->Click());
+    scene.app.Run(1.2);
+    EXPECT_FALSE(panel->GetNode().ActiveSelf());
+    EXPECT_EQ(scene.manager->CurrentTaskID(), 0);
+    EXPECT_TRUE(scene.manager->IsOpenTaskObject(11));  // still to do
+    EXPECT_TRUE(scene.sink.TaskIds(GameUDPEndpoints::TaskEnd).empty());
 }
 
 }  // namespace
