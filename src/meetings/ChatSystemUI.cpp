@@ -281,6 +281,7 @@ void ChatSystemUI::CreateProfiles(std::vector<ChatSystemProfile> profiles) {
                 {origin.x + static_cast<float>(i % 2) * (ChatProfileView::kWidth + 16),
                  origin.y - static_cast<float>(i / 2) * (ChatProfileView::kHeight + 12)});
         _profileViews.emplace_back(*node, std::move(profiles[i]), m_ReportBody);
+        _profileViews.back().SetBgSprite(GetSprite(ChatProfileView::Active));
         _profileViews.back().Fill();
         AttachCardActions(i);
     }

@@ -62,9 +62,9 @@ class ChatSystemUI final : public engine::Behaviour, public match::MatchMeeting 
     static constexpr float kOverlaySlide = 2000;
     static constexpr float kGameEndDelayCap = 5;
     // The card backgrounds by state (GetSprite).
-    static constexpr Color kActiveProfileBG{1, 1, 1, 1};
-    static constexpr Color kClickedProfileBG{0.99f, 0.85f, 0.45f, 1};
-    static constexpr Color kSelectedProfileBG{0.78f, 0.9f, 1, 1};
+    static constexpr Color kActiveProfileBG{0.2f, 0.24f, 0.45f, 1};
+    static constexpr Color kClickedProfileBG{0.55f, 0.42f, 0.08f, 1};
+    static constexpr Color kSelectedProfileBG{0.16f, 0.36f, 0.68f, 1};
 
     // The screen of the scene, null when there is none.
     static inline ChatSystemUI* instance = nullptr;

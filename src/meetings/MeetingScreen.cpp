@@ -7,6 +7,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
+#include "engine/ui/ScrollRect.h"
 #include "engine/ui/Text.h"
 #include "hud/UiKit.h"
 #include "meetings/BannerUI.h"
@@ -103,6 +104,9 @@ ChatSystemUI::Parts BuildScreen(engine::Node& canvas) {
     parts.profile = &card;
     parts.chatText = field;
     parts.chatButton = &send;
+    // The list clips its bubbles to its own rectangle.
+    auto* scroll = list.AddComponent<engine::ScrollRect>();
+    scroll->horizontal = false;
     parts.chat = list.AddComponent<ChatList>(kChatSize.y);
     return parts;
 }

@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "TestDisplay.h"
+#include "core/Constants.h"
+#include "core/EventManager.h"
+#include "engine/audio/AudioBackend.h"
+#include "engine/audio/AudioNullBackend.h"
+#include "engine/platform/PlatformHeadless.h"
+#include "engine/platform/Settings.h"
+#include "engine/scene/Node.h"
+#include "engine/scene/SceneManager.h"
+#include "engine/ui/UiLayout.h"
+#include "hud/UiKit.h"
+#include "match/GameplayManager.h"
+#include "meetings/ChatSystemUI.h"
+#include "meetings/EjectionUI.h"
+#include "meetings/MeetingScreen.h"
+
+namespace vexor::engine::sdl::test {
+namespace {
+
+using Pixel = WindowFixture::Pixel;
+using Constants = core::Game::Constants;
+
+Pixel Of(Color c) {
+    return {static_cast<int>(c.r * 255), static_cast<int>(c.g * 255), static_cast<int>(c.b * 255)};
+}
+
+// The meeting screen in the window: six players (one dead, one gone), a
+// body report, the voting and the tally, then the ejection screen.
+class MeetingScreenTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string why;
+        _fixture = WindowFixture::Make(why);
+        if (!_fixture)
+            GTEST_SKIP() << why;
+        Settings::SetCurrent(std::make_unique<Settings>());
+        PlatformServices::SetCurrent(std::make_unique<PlatformHeadless>());
+        AudioBackend::SetCurrent(std::make_unique<AudioNullBackend>());
+        core::EventManager::Make();
+        _gm = match::GameplayManager::Make();
+        const char* names[] = {"Nova", "Bo", "Cyra", "Dax", "Eli", "Fen"};
+        for (std::uint8_t n = 1; n <= 6; ++n)
+            _gm->PlayersList.push_back({.Number = n,
+                                        .ColorIndex = static_cast<std::uint8_t>(n * 2 - 2),
+                                        .Vexor = false,
+                                        .IsCurrent = n == 1,
+                                        .Name = names[n - 1],
+                                        .Left = n == 6,
+                                        .Dead = n == 4,
+                                        .HatNumber = 0,
+                                        .PetNumber = 0});
+        _gm->SetState(match::GameplayManager::State::Playing);
+        TestApplication& app = _fixture->App();
+        app.Scenes().Register("Game", [this](Engine& engine) {
+            _ui = &meetings::BuildMeetingScreen(*engine.CreateNode("World"));
+        });
+        ASSERT_TRUE(app.Scenes().Load("Game"));
+        _fixture->Frame();
+        ASSERT_NE(_ui, nullptr);
+        _ui->Init();
+    }
+
+    void TearDown() override {
+        _fixture.reset();
+        PlatformServices::SetCurrent(nullptr);
+        AudioBackend::SetCurrent(nullptr);
+        Settings::SetCurrent(nullptr);
+    }
+
+    void Run(double seconds, const std::string& screenshot = {}) {
+        for (int i = 0; i < static_cast<int>(seconds * 60); ++i)
+            _fixture->Frame();
+        _fixture->Frame(screenshot);
+    }
+
+    // The window pixel at the centre of a node.
+    Pixel At(std::string_view path) {
+        Node* node = _fixture->GetEngine().Find(path);
+        EXPECT_NE(node, nullptr) << path;
+        const UiElement* element =
+            node ? _fixture->GetWindow().Renderer().Layout().Find(*node) : nullptr;
+        EXPECT_NE(element, nullptr) << path;
+        return element ? _fixture->At(element->rect.Center().x, element->rect.Center().y) : Pixel{};
+    }
+
+    std::unique_ptr<WindowFixture> _fixture;
+    match::GameplayManager* _gm = nullptr;
+    meetings::ChatSystemUI* _ui = nullptr;
+};
+
+TEST_F(MeetingScreenTest, TheCardsShowEachPlayerInColourAndTheTallyMarksTheVoters) {
+    _ui->ShowChatUI(true, 4, 2, 30);
+    Run(1, "meeting_banner");
+    EXPECT_FALSE(_fixture->GetEngine().Find("MeetingCanvas/MeetingScreen")->ActiveSelf());
+    Run(6);
+    _ui->AddNewMessage("I saw Cyra near the reactor", 0, 3);
+    _ui->AddNewMessage(std::string(10 * 1024, 'z'), 0, 5);
+    _ui->StartVotingSession(20);
+    Run(2.5, "meeting_voting");
+
+    // The panel over the dimmed station, the cards of the living in their
+    // colours, the first card the local player's.
+    EXPECT_TRUE(Near(_fixture->At(320, 40), Of(hud::kit::kPanelColour), 16));
+    EXPECT_TRUE(Near(At("MeetingCanvas/MeetingScreen/Panel/Cards/profile/white_bg/profile_dp"),
+                     Of(Constants::CharacterColors[0]), 30));
+    EXPECT_TRUE(Near(At("MeetingCanvas/MeetingScreen/Panel/Cards/profile1/white_bg/profile_dp"),
+                     Of(Constants::CharacterColors[2]), 30));
+
+    _ui->ShowVotingResult(std::vector<int>{0, 2, 3, 2, 0, -1, 0}, false);
+    Run(2 + 0.5 * 3 + 0.5, "meeting_tally");
+    Node* bo = _fixture->GetEngine().Find("MeetingCanvas/MeetingScreen/Panel/Cards/profile1");
+    ASSERT_NE(bo, nullptr);
+    EXPECT_EQ(bo->Find("vote_result")->ChildCount(), 2u);
+    EXPECT_TRUE(Near(At("MeetingCanvas/MeetingScreen/Panel/Cards/profile1/vote_result/profile_bg"),
+                     Of(Constants::CharacterColors[0]), 30));
+
+    Run(3 + meetings::EjectionUI::kSoundAt + 1.2, "meeting_ejection");
+    EXPECT_TRUE(_fixture->GetEngine().Find("MeetingCanvas/Ejection")->ActiveSelf());
+    EXPECT_GT(_fixture->CountNear(100, 60, 440, 40, {255, 255, 255}, 60), 50)
+        << "the ejection line in white";
+}
+
+}  // namespace
+}  // namespace vexor::engine::sdl::test
