@@ -76,7 +76,8 @@ void StoredCustomization::OnPlayerJoin(const core::EventDataPtr& data) {
 
 void StoredCustomization::OnPlayerCustomize(const core::EventDataPtr& data) {
     auto changed = core::EventCast<core::EventPlayerCustomizedData>(data);
-    if (changed && IsLocal(changed->PlayerNumber))
+    // A refusal answers with the colour unchanged: the wish stays stored.
+    if (changed && IsLocal(changed->PlayerNumber) && changed->ColorIndex != changed->OldColorIndex)
         engine::Settings::Current().SetInt(kColorKey, changed->ColorIndex);
 }
 

@@ -214,10 +214,13 @@ TEST_F(PlayerCustomizationTest, TheAcceptedColourAndPetAreAskedForAgainInTheNext
 
     // The next room seats the player in colour 1 with no pet.
     messages.sent.clear();
-    SetPlayers({{1, 1, "Me", false, true}});
+    SetPlayers({{1, 1, "Me", false, true}, {2, 6, "Bo"}});
     core::EventManager::i()->Dispatch(core::EventNames::PlayerJoined, 1);
     EXPECT_EQ(ColoursAsked(), std::vector<int>{6});
     EXPECT_EQ(HatsPetsAsked(), std::vector<std::string>{"4/2"});
+    // Bo wears 6 there: the refusal keeps the wish for the room after.
+    ColourAnswer(1, 1, 1);
+    EXPECT_EQ(settings.GetInt(StoredCustomization::kColorKey, -1), 6);
 }
 
 }  // namespace
