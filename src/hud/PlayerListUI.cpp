@@ -200,7 +200,15 @@ void PlayerListUI::RemovePlayer(int id) {
     });
 }
 
+void PlayerListUI::Update() {
+    const match::GameplayManager* gm = match::GameplayManager::i();
+    if ((gm && gm->IsHost) != _hostShown)
+        RefreshKickButtons();
+}
+
 void PlayerListUI::RefreshKickButtons() {
+    const match::GameplayManager* gm = match::GameplayManager::i();
+    _hostShown = gm && gm->IsHost;
     for (auto& [id, entry] : _list) {
         engine::Node* card = entry.card.Get();
         if (!card)

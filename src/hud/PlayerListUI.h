@@ -49,6 +49,8 @@ class PlayerListUI final : public engine::Behaviour {
   protected:
     void Awake() override;
     void OnEnable() override;
+    // The match names a new host without an event: the buttons follow.
+    void Update() override;
     void OnDestroy() override;
 
   private:
@@ -73,6 +75,7 @@ class PlayerListUI final : public engine::Behaviour {
     Vec2 _startPosition;
     std::map<int, Entry> _list;
     std::vector<int> _order;  // card order, as the players came
+    bool _hostShown = false;  // whether the buttons were last drawn for the host
 };
 
 }  // namespace vexor::hud

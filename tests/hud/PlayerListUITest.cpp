@@ -85,6 +85,14 @@ TEST_F(PlayerListUITest, OnlyTheHostSeesKickButtonsAndNeverOnItsOwnCard) {
     }
 }
 
+TEST_F(PlayerListUITest, ANewHostGetsTheKickButtons) {
+    Lobby(false);
+    gm->IsHost = true;  // the host left; the match named this player
+    app.Step();
+    EXPECT_TRUE(KickShown(2));
+    EXPECT_FALSE(KickShown(1));
+}
+
 TEST_F(PlayerListUITest, KickingOneselfIsRefusedAndTheCardStays) {
     Lobby(true);
     panel->RemovePlayer(1);
