@@ -257,6 +257,14 @@ void TaskManager::SendStartTask(int objectId) {
     protocol::PacketHelper::SendStartTask(static_cast<std::uint8_t>(row - 1));
 }
 
+void TaskManager::StartTask(int objectId, core::EntityType kind) {
+    if (kind == core::EntityType::Sabotage)
+        SendSabotageStartTask(objectId);
+    else
+        SendStartTask(objectId);
+    SetCurrentTask(objectId);
+}
+
 void TaskManager::SendSabotageStartTask(int objectId) {
     if (Contains(_playerSabotageTasks, objectId))
         protocol::PacketHelper::SendSabotageStartTask(
@@ -283,7 +291,13 @@ void TaskManager::SetCurrentTaskActive(bool value) {
         return;
     LogAnalytics("task_start_" + std::to_string(_currentTaskID));
     GameTask* panel = GetGameTask(_currentTaskID);
-    if (!value)
+    if (!panel && value) {
+        // Nothing to play here: the object stays usable.
+        Log::Warning(kTag, "task object ", _currentTaskID, " has no mini-game panel");
+        if (hud::UI* hud = Hud())
+            hud->EnableUseButton();
+    }
+    if (!value || !panel)
         _currentTaskID = 0;
     if (!panel || panel->IsShown() == value)
         return;

@@ -79,6 +79,9 @@ class TaskManager final : public engine::Behaviour,
     bool IsOpenSabotageFix(std::int32_t number) const override;
 
     // --- The use button and the panels --------------------------------------
+    // What the HUD's use button asks (HudLinks::startTask): the start
+    // request of a task object or a repair point, which becomes current.
+    void StartTask(int objectId, core::EntityType kind);
     void SendStartTask(int objectId);
     void SendSabotageStartTask(int objectId);
     void SetCurrentTask(int id);

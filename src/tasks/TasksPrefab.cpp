@@ -2,6 +2,9 @@
 
 #include <string>
 
+#include "common/Log.h"
+#include "content/ContentFile.h"
+#include "content/StationContent.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Resources.h"
 #include "tasks/FixThePipesTask.h"
@@ -9,6 +12,29 @@
 #include "tasks/TasksUI.h"
 
 namespace vexor::tasks {
+
+std::optional<content::TasksCatalog> LoadTasksCatalog(
+    std::optional<std::filesystem::path> dataRoot) {
+    if (!dataRoot)
+        dataRoot = content::FindDataRoot();
+    if (!dataRoot) {
+        Log::Error("tasks", "no data folder holds the catalogues");
+        return std::nullopt;
+    }
+    const auto file = *dataRoot / content::kConfigsFolder / content::kTasksConfigFile;
+    auto bytes = content::ReadContentFile(file);
+    if (!bytes) {
+        Log::Error("tasks", bytes.error().ToString());
+        return std::nullopt;
+    }
+    auto catalog =
+        content::TasksCatalog::FromBytesDroppingBad(std::move(bytes.value()), file.string());
+    if (!catalog) {
+        Log::Error("tasks", catalog.error().ToString());
+        return std::nullopt;
+    }
+    return std::move(catalog.value());
+}
 
 void RegisterTaskPanels(engine::Resources& resources) {
     resources.Register(std::string(FixThePipesTask::kPanelFile), &FixThePipesTask::BuildPanel);

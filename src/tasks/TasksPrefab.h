@@ -1,5 +1,8 @@
 #pragma once
 
+#include <filesystem>
+#include <optional>
+
 #include "content/TasksCatalog.h"
 
 namespace vexor::engine {
@@ -10,6 +13,12 @@ class Resources;
 namespace vexor::tasks {
 
 class TaskManager;
+
+// "Configs/TasksConfig.bin" of the data folder (content::FindDataRoot when
+// none is given), each bad task dropped with a log line; none, with an error
+// log, when the file is missing or is no catalogue at all.
+std::optional<content::TasksCatalog> LoadTasksCatalog(
+    std::optional<std::filesystem::path> dataRoot = std::nullopt);
 
 // The mini-game panels as resources by their catalogue paths.
 void RegisterTaskPanels(engine::Resources& resources);

@@ -77,3 +77,17 @@ TEST(TaskCatalogueTest, TasksNamingOnePanelShareIt) {
 
 }  // namespace
 }  // namespace vexor::tasks::testing
+
+namespace vexor::tasks::testing {
+namespace {
+
+TEST(TaskCatalogueTest, TheInstalledCatalogueLoadsWhole) {
+    const auto catalog = LoadTasksCatalog();
+    ASSERT_TRUE(catalog.has_value());
+    EXPECT_TRUE(catalog->Dropped().empty());
+    EXPECT_GT(catalog->Count(), 0);
+    EXPECT_FALSE(LoadTasksCatalog(std::filesystem::path("/nonexistent")).has_value());
+}
+
+}  // namespace
+}  // namespace vexor::tasks::testing

@@ -297,3 +297,21 @@ TEST(TaskManagerTest, ThePanelsCloseControlEndsTheCurrentTask) {
 
 }  // namespace
 }  // namespace vexor::tasks::testing
+
+namespace vexor::tasks::testing {
+namespace {
+
+TEST(TaskManagerTest, ATaskWithoutAPanelIsNotLeftCurrent) {
+    std::vector<TaskSpec> specs = StandardTasks();
+    specs[2].panel = "Tasks/RhythmTask";  // no panel registered for it
+    TaskScene scene(specs);
+    scene.Assign({{3}, {0}, 4, {}});
+    scene.Use(13);
+    EXPECT_EQ(scene.manager->GetGameTask(13), nullptr);
+    EXPECT_EQ(scene.manager->CurrentTaskID(), 0);
+    EXPECT_TRUE(scene.manager->IsOpenTaskObject(13));
+    EXPECT_EQ(scene.sink.TaskIds(GameUDPEndpoints::TaskStart), (std::vector<int>{0}));
+}
+
+}  // namespace
+}  // namespace vexor::tasks::testing

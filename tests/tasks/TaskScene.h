@@ -174,8 +174,7 @@ class TaskScene {
 
     // The use button on `object`, then the server's start answer.
     void Use(int object, bool success = true) {
-        manager->SendStartTask(object);
-        manager->SetCurrentTask(object);
+        manager->StartTask(object, core::EntityType::TaskObject);
         if (success)
             manager->SetCurrentTaskActive(true);
     }
