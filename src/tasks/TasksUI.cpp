@@ -65,9 +65,10 @@ TasksUI& TasksUI::Build(engine::Node& canvas) {
             TopLeft(list, "Row" + std::to_string(i + 1), {10, y}, {kWidth - 20, kRowHeight - 4});
         auto& toggle = *row.AddComponent<engine::Toggle>();
         engine::Node& label = TopLeft(row, "Label", {34, 4}, {kWidth - 64, kRowHeight - 8});
-        engine::Node& tick = TopLeft(row, "Tick", {6, 10}, {18, 18});
+        engine::Node& tick = TopLeft(row, "Tick", {kWidth - 50, 9}, {18, 18});
         kit::Backdrop(tick, kTickColour).sprite = "circle";
         tick.SetActive(false);
+        row.SetActive(false);  // until a task is listed on it
         parts.rows[i] = {engine::Ref<engine::Text>(&LeftText(label, "", kit::kSmallSize)),
                          engine::Ref<engine::Node>(&tick),
                          engine::Ref<engine::Toggle>(&toggle),
@@ -75,7 +76,8 @@ TasksUI& TasksUI::Build(engine::Node& canvas) {
     }
     engine::Node& sabotageLine =
         TopLeft(root, "Sabotage", {0, 110 + kRowHeight * kRows}, {kWidth, 34});
-    kit::Backdrop(sabotageLine, {0.55f, 0.08f, 0.1f, 0.85f});
+    kit::Backdrop(sabotageLine,
+                  {kit::kPanelColour.r, kit::kPanelColour.g, kit::kPanelColour.b, 0.85f});
     engine::Node& sabotageText = TopLeft(sabotageLine, "Text", {14, 4}, {kWidth - 28, 28});
     parts.sabotage = engine::Ref<engine::Text>(&LeftText(sabotageText, "", kit::kSmallSize));
     sabotageLine.SetActive(false);
@@ -101,12 +103,15 @@ TasksUI& TasksUI::Build(engine::Node& canvas) {
 }
 
 void TasksUI::SetTaskText(std::size_t row, std::string_view name, bool isLong, int k, int n) {
-    if (row >= kRows || !_parts.rows[row].label.Get())
+    engine::Text* label = row < kRows ? _parts.rows[row].label.Get() : nullptr;
+    if (!label)
         return;
+    if (engine::Node* rowNode = label->GetNode().Parent())
+        rowNode->SetActive(true);
     std::string text(name);
     if (isLong)
         text += " [" + std::to_string(k) + "/" + std::to_string(n) + "]";
-    _parts.rows[row].label.Get()->text = std::move(text);
+    label->text = std::move(text);
 }
 
 void TasksUI::SetTaskText(std::string_view title) {

@@ -11,9 +11,11 @@
 #include "engine/scene/Node.h"
 #include "engine/scene/Resources.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/Text.h"
 #include "hud/UiKit.h"
 #include "tasks/FixThePipesTask.h"
 #include "tasks/TasksPrefab.h"
+#include "tasks/TasksUI.h"
 
 namespace vexor::engine::sdl::test {
 namespace {
@@ -114,6 +116,28 @@ TEST_F(TaskPanelScreenTest, KeysTurnTheFocusedPipeAndEscapeClosesThePanel) {
     for (int i = 0; i < 60; ++i)
         _fixture->Frame();
     EXPECT_FALSE(_pipes->GetNode().ActiveSelf());
+}
+
+TEST_F(TaskPanelScreenTest, TheTaskListReadsInTheTopLeftCorner) {
+    _pipes->Hide();
+    Node* hud = _fixture->GetEngine().CreateNode("Hud");
+    hud->AddComponent<Canvas>()->sortingOrder = 5;
+    tasks::TasksUI& list = tasks::TasksUI::Build(*hud);
+    list.GetNode().SetActive(true);
+    list.SetTaskText("YOUR TASKS");
+    list.SetTaskText(0, "Fix the pipes", false, 0, 0);
+    list.SetTaskText(1, "Reroute power", true, 1, 3);
+    list.SetTaskDone(1);
+    list.SetPercentage(35);
+    list.SetSabotageText("Reactor meltdown in 30", {1, 0.3f, 0.3f, 1});
+    Settle("task_list");
+    WindowFixture& f = *_fixture;
+    // The bar's green fill covers about a third of its 190 pixels.
+    const Pixel green{77, 217, 102};
+    EXPECT_GT(f.CountNear(12, 12, 66, 14, green, 40), 500);
+    EXPECT_LT(f.CountNear(90, 12, 100, 14, green, 40), 50);
+    // White row text on the navy list.
+    EXPECT_GT(f.CountNear(12, 40, 190, 60, {255, 255, 255}, 60), 100);
 }
 
 }  // namespace
