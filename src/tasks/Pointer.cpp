@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "engine/scene/Camera.h"
 #include "engine/scene/Node.h"
 
 namespace vexor::tasks {
@@ -73,7 +74,11 @@ void Pointer::LateUpdate() {
         return;
     }
     const Vec3 d = GetDirection();
-    const Vec2 q{screen.x / 2 + d.x * unitsPerWorldUnit, screen.y / 2 + d.y * unitsPerWorldUnit};
+    // An orthographic camera shows 2 x its size in world units top to bottom.
+    const auto* lens = _camera.Get()->GetComponent<engine::Camera>();
+    const float scale = lens && lens->orthographicSize > 0 ? screen.y / (2 * lens->orthographicSize)
+                                                           : unitsPerWorldUnit;
+    const Vec2 q{screen.x / 2 + d.x * scale, screen.y / 2 + d.y * scale};
     const Placement place = Place(d, q, screen);
     node.SetAnchoredPosition({place.position.x, place.position.y});
     node.SetLocalRotation({0, 0, place.rotation});

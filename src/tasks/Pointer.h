@@ -30,7 +30,8 @@ class Pointer final : public engine::Behaviour {
     // `screen` units.
     static Placement Place(Vec3 d, Vec2 q, Vec2 screen);
 
-    // UI units per world unit and the screen, for the target's screen point.
+    // UI units per world unit when the camera node has no orthographic
+    // camera, and the screen, for the target's screen point.
     float unitsPerWorldUnit = 72;
     Vec2 screen{1280, 720};
 

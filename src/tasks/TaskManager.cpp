@@ -18,6 +18,7 @@
 #include "protocol/PacketHelper.h"
 #include "schema/game_generated.h"
 #include "tasks/GameTask.h"
+#include "tasks/Pointer.h"
 #include "tasks/TasksUI.h"
 
 namespace vexor::tasks {
@@ -98,6 +99,10 @@ void TaskManager::Awake() {
 void TaskManager::Start() {
     BuildIndexes();
     CollectTaskObjects();
+    const match::World* world = match::World::i();
+    TasksUI* ui = _parts.ui.Get();
+    if (Pointer* pointer = ui ? ui->GetParts().pointer.Get() : nullptr; pointer && world)
+        pointer->SetCamera(world->References().mainCamera.Get());
 }
 
 void TaskManager::OnDestroy() {
