@@ -5,6 +5,7 @@
 #include "core/Constants.h"
 #include "engine/scene/Node.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/ScrollRect.h"
 #include "engine/ui/Text.h"
 #include "hud/UiKit.h"
 
@@ -51,10 +52,23 @@ float ChatList::HeightOf(const ChatElement& element) {
     return element.IsBubble() ? GetHeightForPlayerChat(element.text2) : kOtherHeight;
 }
 
+void ChatList::Awake() {
+    engine::Node& content = kit::Box(GetNode(), "Content", {}, {GetNode().Rect().sizeDelta.x, 0});
+    content.Rect().anchorMin = content.Rect().anchorMax = {0.5f, 1};
+    content.Rect().pivot = {0.5f, 1};
+    _content = &content;
+    if (auto* scroll = GetComponent<engine::ScrollRect>())
+        scroll->content = &content;
+}
+
 void ChatList::AddChatSytem(ChatElement element) {
     const float top = _heightIndex.empty() ? 0 : _heightIndex.back();
     _heightIndex.push_back(top + HeightOf(element));
     _elements.push_back(std::move(element));
+    if (auto* content = _content.Get())
+        content->Rect().sizeDelta.y = _heightIndex.back();
+    if (auto* scroll = GetComponent<engine::ScrollRect>())
+        scroll->SetVerticalNormalizedPosition(0);
     Layout();
 }
 
@@ -65,14 +79,36 @@ void ChatList::NewChatSytem() {
         if (auto* node = item.Get())
             node->Destroy();
     _pool.clear();
+    _bound.clear();
+    _currentIndex = 0;
+    if (auto* content = _content.Get())
+        content->Rect().sizeDelta.y = 0;
+    if (auto* scroll = GetComponent<engine::ScrollRect>())
+        scroll->SetVerticalNormalizedPosition(0);
+}
+
+// The first element whose bottom edge lies below the top of the view.
+std::size_t ChatList::FirstVisibleNow() const {
+    if (_heightIndex.empty())
+        return 0;
+    const auto* scroll = GetComponent<engine::ScrollRect>();
+    const float overflow = std::max(0.0f, _heightIndex.back() - _viewportHeight);
+    const float offset = scroll ? (1 - scroll->NormalizedPosition().y) * overflow : overflow;
+    const auto it = std::upper_bound(_heightIndex.begin(), _heightIndex.end(), offset);
+    return std::min(static_cast<std::size_t>(it - _heightIndex.begin()), _elements.size() - 1);
+}
+
+void ChatList::Update() {
+    if (!_elements.empty() && FirstVisibleNow() != _currentIndex)
+        Layout();
 }
 
 engine::Node& ChatList::PoolItem(std::size_t slot) {
     while (_pool.size() <= slot) {
-        engine::Node& item = kit::Box(GetNode(), "Item" + std::to_string(_pool.size()), {},
+        engine::Node& item = kit::Box(*_content.Get(), "Item" + std::to_string(_pool.size()), {},
                                       {GetNode().Rect().sizeDelta.x, kItemHeight});
-        item.Rect().anchorMin = item.Rect().anchorMax = {0.5f, 0};
-        item.Rect().pivot = {0.5f, 0};
+        item.Rect().anchorMin = item.Rect().anchorMax = {0.5f, 1};
+        item.Rect().pivot = {0.5f, 1};
         kit::Backdrop(item, kOtherBubble);
         const float width = item.Rect().sizeDelta.x;
         kit::Backdrop(kit::Box(item, "picture", {-width / 2 + 30, 0}, {40, 40}), {}).sprite =
@@ -82,26 +118,35 @@ engine::Node& ChatList::PoolItem(std::size_t slot) {
         kit::Label(item, "name", "", {0, 0}, kit::kSmallSize, Constants::ChatDefaultColor);
         kit::Label(item, "text", "", {0, 0}, kChatFontSize, Constants::ChatDefaultColor);
         _pool.emplace_back(&item);
+        _bound.push_back(0);
     }
     return *_pool[slot].Get();
 }
 
-// The newest elements, stacked up from the bottom of the viewport; what
-// rises above its top is hidden.
+// The elements from the first visible one on, each in the pooled item of
+// its index modulo the pool, its top at the top of its slot.
 void ChatList::Layout() {
+    if (!_content.Get() || _elements.empty())
+        return;
     const std::size_t slots = static_cast<std::size_t>(_viewportHeight / kItemHeight) + 2;
-    const std::size_t shown = std::min(slots, _elements.size());
-    float bottom = 0;
-    for (std::size_t i = 0; i < shown; ++i) {
-        const std::size_t index = _elements.size() - 1 - i;
-        engine::Node& item = PoolItem(index % slots);
-        const float height = HeightOf(_elements[index]);
+    const std::size_t pool = std::min(slots, _elements.size());
+    _currentIndex = FirstVisibleNow();
+    const std::size_t first = std::min(_currentIndex, _elements.size() - pool);
+    for (std::size_t index = first; index < first + pool; ++index) {
+        engine::Node& item = PoolItem(index % pool);
+        const float top = index == 0 ? 0 : _heightIndex[index - 1];
         InitializeChat(item, _elements[index]);
-        item.Rect().sizeDelta.y = height - 4;
-        item.SetAnchoredPosition({0, bottom});
-        item.SetActive(bottom + height <= _viewportHeight || i == 0);
-        bottom += height;
+        item.Rect().sizeDelta.y = _heightIndex[index] - top - 4;
+        item.SetAnchoredPosition({0, -top});
+        _bound[index % pool] = index;
     }
+}
+
+const ChatElement* ChatList::Shown(std::size_t element) const {
+    for (std::size_t slot = 0; slot < _pool.size(); ++slot)
+        if (_bound[slot] == element && element < _elements.size())
+            return &_elements[element];
+    return nullptr;
 }
 
 void ChatList::InitializeChat(engine::Node& item, const ChatElement& chat) {

@@ -14,10 +14,12 @@ class Node;
 
 namespace vexor::meetings {
 
-// A scrolling chat list that keeps every element and shows the newest at
-// the bottom with a pool of at most (viewport / kItemHeight + 2) item nodes,
-// rebound as elements arrive: a long chat costs no more nodes than a short
-// one. Texts are shown as plain text, never as markup.
+// A scrolling chat list on a node with a ScrollRect: every element is kept,
+// stacked from the top of a content node as tall as all of them, and only
+// those in view are bound to a pool of at most (viewport / kItemHeight + 2)
+// item nodes, rebound as the player scrolls: a long chat costs no more nodes
+// than a short one. A new element scrolls the list to the bottom. Texts are
+// shown as plain text, never as markup.
 class ChatList final : public engine::Behaviour {
   public:
     static constexpr float kItemHeight = 79;
@@ -36,13 +38,22 @@ class ChatList final : public engine::Behaviour {
     // Entry k: the bottom edge of element k, measured down from the top.
     const std::vector<float>& HeightIndex() const { return _heightIndex; }
     std::size_t PooledItems() const { return _pool.size(); }
+    // The element shown by the first pooled item.
+    std::size_t FirstVisible() const { return _currentIndex; }
+    // The element a pooled item shows now; null when none does.
+    const ChatElement* Shown(std::size_t element) const;
 
     // A bubble's height: its text measured on one line, folded into lines
     // of the bubble's width.
     static float GetHeightForPlayerChat(std::string_view text);
     static float HeightOf(const ChatElement& element);
 
+  protected:
+    void Awake() override;
+    void Update() override;
+
   private:
+    std::size_t FirstVisibleNow() const;
     void Layout();
     engine::Node& PoolItem(std::size_t slot);
     static void InitializeChat(engine::Node& item, const ChatElement& chat);
@@ -51,6 +62,10 @@ class ChatList final : public engine::Behaviour {
     std::vector<ChatElement> _elements;
     std::vector<float> _heightIndex;
     std::vector<engine::Ref<engine::Node>> _pool;
+    // Which element each pooled item shows.
+    std::vector<std::size_t> _bound;
+    engine::Ref<engine::Node> _content;
+    std::size_t _currentIndex = 0;
 };
 
 }  // namespace vexor::meetings

@@ -116,6 +116,10 @@ TEST_F(MeetingTest, AVoterWhoLeavesShowsLeftCannotBeVotedForAndTheMeetingStillCl
     RunDiscussionOpening();
     StartVoting();
     VoteAck(4, kVoting);
+    EXPECT_FLOAT_EQ(ui->TimeLeft(), kVoting) << "the same whole seconds: kept";
+    app.Run(1);
+    VoteAck(2, 7);
+    EXPECT_FLOAT_EQ(ui->TimeLeft(), 7) << "the server's time wins";
     Leave(4);
     ChatProfileView& leaver = *Card(4);
     EXPECT_TRUE(Shown(leaver, "white_bg/profile_dp/left_profile"));

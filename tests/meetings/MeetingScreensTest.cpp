@@ -2,6 +2,7 @@
 // ejection screen and the emergency popup.
 
 #include "MeetingFixture.h"
+#include "engine/ui/ScrollRect.h"
 #include "meetings/ChatText.h"
 #include "meetings/MeetingLooks.h"
 
@@ -188,6 +189,30 @@ TEST_F(MeetingTest, TheMeetingInputSendsTheBareLineUntilTheTallyBegins) {
     send.Click();
     EXPECT_EQ(sent.Chats().size(), 1u);
     EXPECT_EQ(field.Text(), "too late");
+}
+
+TEST_F(MeetingTest, TheChatListKeepsEveryLineButBindsOnlyThoseInViewAsItScrolls) {
+    Players(1, kFour);
+    Emergency(2);
+    RunDiscussionOpening();
+    for (int i = 0; i < 40; ++i)
+        Chat(2, "line " + std::to_string(i));
+    ChatList& list = *ui->GetParts().chat.Get();
+    const std::size_t count = list.Elements().size();
+    const std::size_t pool = static_cast<std::size_t>(440 / ChatList::kItemHeight) + 2;
+    EXPECT_EQ(list.PooledItems(), pool);
+    EXPECT_NE(list.Shown(count - 1), nullptr) << "a new line scrolls to the bottom";
+    EXPECT_EQ(list.Shown(0), nullptr);
+
+    list.GetComponent<engine::ScrollRect>()->SetVerticalNormalizedPosition(1);
+    app.Step();
+    EXPECT_EQ(list.FirstVisible(), 0u);
+    ASSERT_NE(list.Shown(0), nullptr);
+    EXPECT_EQ(list.Shown(0)->elementKind, ChatElementKind::letsDiscuss);
+    EXPECT_EQ(list.Shown(count - 1), nullptr);
+    EXPECT_EQ(list.PooledItems(), pool);
+    EXPECT_FLOAT_EQ(list.HeightIndex().back(),
+                    ChatList::kOtherHeight * 2 + 40 * ChatList::kItemHeight);
 }
 
 class EmergencyPopupTest : public MeetingTest {
