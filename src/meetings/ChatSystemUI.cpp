@@ -683,9 +683,11 @@ void ChatSystemUI::OnPlayerDisconnect(const core::EventDataPtr& data) {
         return;
     if (ChatProfileView* view = View(left->PlayerNumber))
         view->ShowLeft();
+    // The match knows the colour even when the departure does not carry it.
+    const GamePlayer* player = Player(left->PlayerNumber);
     Notify(std::to_string(left->PlayerNumber) + "." +
                ChatText::Displayable(left->Name, Constants::CharacterLimitForMessage) + " has left",
-           left->ColorIndex, kLeftColour);
+           player ? player->ColorIndex : left->ColorIndex, kLeftColour);
 }
 
 // ---- Chat -----------------------------------------------------------------------

@@ -130,6 +130,7 @@ TEST_F(MeetingTest, AVoterWhoLeavesShowsLeftCannotBeVotedForAndTheMeetingStillCl
     ASSERT_FALSE(chat.empty());
     EXPECT_EQ(chat.back().text1, "4.Dee has left");
     EXPECT_EQ(chat.back().textColor.r, 1);
+    EXPECT_EQ(chat.back().color, 3) << "in the leaver's colour";
     for (const auto& line : ChatLines())
         EXPECT_EQ(line.find("3.Cat has left"), std::string::npos);
 
