@@ -1,0 +1,255 @@
+// Frames of the game scene in a 1280 x 720 window: the station built from
+// the shipped map, ten avatars around the local one and its vision light,
+// against a plain SDL loop drawing as many textured quads (the sprites and
+// UI images and labels the scene's frame has on screen, at their very
+// rectangles) with nothing else. Both run in one loop, a frame of each per
+// iteration, so load on the machine hits both alike; the ratio of their
+// frame times is the renderer's overhead (node walk, sorting, vision,
+// layout, text).
+
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "TestDisplay.h"
+#include "app/StationScene.h"
+#include "common/Log.h"
+#include "content/StationContent.h"
+#include "core/EventManager.h"
+#include "core/UpdateManager.h"
+#include "engine/platform/Settings.h"
+#include "engine/scene/Node.h"
+#include "engine/scene/SpriteRenderer.h"
+#include "engine/sdl/Window.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/UiLayout.h"
+#include "match/AvatarPrefab.h"
+#include "match/GameplayManager.h"
+#include "match/MatchSession.h"
+#include "match/PlayerController.h"
+#include "match/World.h"
+#include "protocol/GameMessageSink.h"
+#include "protocol/PacketHelper.h"
+
+namespace vexor {
+namespace {
+
+using engine::sdl::Window;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kAvatars = 10;
+constexpr float kVision = 8;
+constexpr int kWarmFrames = 5;
+
+struct Session final : match::MatchSession {
+    std::uint8_t LocalPlayerNumber() const override { return 1; }
+    std::string LocalProfileName() const override { return "Me"; }
+    std::string JoinedRoomID() const override { return "BENCH1"; }
+    bool TransportExists() const override { return false; }
+    void DisconnectTransport() override {}
+    void StartReplay(float, float) override {}
+    void CloseRouterSession() override {}
+    void SetWaitPopupOpen(bool) override {}
+    void ShowKickedPopup(std::string_view, std::string_view, std::function<void()>) override {}
+};
+
+struct Quiet final : protocol::GameMessageSink {
+    void Send(protocol::GameUDPEndpoints, std::span<const std::uint8_t>, bool) override {}
+};
+
+// The screen rectangles of what the last frame drew: world sprites inside
+// the window (as the renderer culls them) and UI images and labels.
+std::vector<SDL_FRect> DrawnQuads(engine::Engine& engine, const engine::sdl::SceneRenderer& r) {
+    std::vector<SDL_FRect> quads;
+    const engine::sdl::WorldView& view = r.View();
+    for (std::size_t i = 0; i < engine.RootCount(); ++i) {
+        engine::Node& root = *engine.Root(i);
+        if (root.GetComponent<engine::Canvas>())
+            continue;
+        for (auto* sprite : root.GetComponentsInChildren<engine::SpriteRenderer>()) {
+            if (!sprite->Enabled() || sprite->sprite.empty() || sprite->color.a <= 0)
+                continue;
+            const engine::Node& node = sprite->GetNode();
+            const Vec3 at = node.WorldPosition();
+            const Vec3 scale = node.LossyScale();
+            const float w = std::fabs(scale.x) * view.pixelsPerUnit;
+            const float h = std::fabs(scale.y) * view.pixelsPerUnit;
+            const Vec2 c = view.ToScreen({at.x, at.y});
+            const float reach = std::max(w, h);
+            if (c.x + reach < 0 || c.y + reach < 0 || c.x - reach > view.window.x ||
+                c.y - reach > view.window.y)
+                continue;
+            quads.push_back({c.x - w / 2, c.y - h / 2, w, h});
+        }
+    }
+    for (const engine::UiElement& element : r.Layout().Elements()) {
+        if (element.node->GetComponent<engine::Image>() ||
+            element.node->GetComponent<engine::Text>())
+            quads.push_back({element.rect.x, element.rect.y, element.rect.w, element.rect.h});
+    }
+    return quads;
+}
+
+// One frame of the plain loop: clear, the quads with one blended texture
+// tinted per quad, present.
+void PlainFrame(SDL_Renderer& renderer, SDL_Texture& texture, const std::vector<SDL_FRect>& quads) {
+    SDL_SetRenderDrawColor(&renderer, 0, 0, 0, 255);
+    SDL_RenderClear(&renderer);
+    std::uint8_t tint = 0;
+    for (const SDL_FRect& quad : quads) {
+        SDL_SetTextureColorMod(&texture, 255, tint, 128);
+        tint = static_cast<std::uint8_t>(tint + 37);
+        SDL_RenderCopyExF(&renderer, &texture, nullptr, &quad, 0, nullptr, SDL_FLIP_NONE);
+    }
+    SDL_RenderPresent(&renderer);
+}
+
+SDL_Texture* QuadTexture(SDL_Renderer& renderer) {
+    constexpr int kSide = 64;
+    SDL_Texture* texture = SDL_CreateTexture(&renderer, SDL_PIXELFORMAT_ARGB8888,
+                                             SDL_TEXTUREACCESS_STATIC, kSide, kSide);
+    if (!texture)
+        return nullptr;
+    std::vector<std::uint32_t> pixels(kSide * kSide);
+    for (int y = 0; y < kSide; ++y) {
+        for (int x = 0; x < kSide; ++x) {
+            const int dx = x - kSide / 2;
+            const int dy = y - kSide / 2;
+            const bool inside = dx * dx + dy * dy < kSide * kSide / 4;
+            pixels[static_cast<std::size_t>(y * kSide + x)] = inside ? 0xFFFFFFFFu : 0x00FFFFFFu;
+        }
+    }
+    SDL_UpdateTexture(texture, nullptr, pixels.data(), kSide * 4);
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    return texture;
+}
+
+// The scene as the client builds it, ten players joined, the local one lit.
+class StationBench {
+  public:
+    bool Build(engine::TestApplication& app, std::string& why) {
+        engine::Settings::SetCurrent(std::make_unique<engine::Settings>());
+        core::EventManager::Make();
+        core::UpdateManager::Make();
+        protocol::PacketHelper::SetSink(&_quiet);
+        match::MatchSession::SetCurrent(std::make_unique<Session>());
+        const auto root = content::FindDataRoot();
+        if (!root) {
+            why = "no data folder";
+            return false;
+        }
+        auto loaded =
+            content::StationMap::Load(*root / content::kConfigsFolder / content::kStationMapFile);
+        auto clips = match::AvatarPrefab::LoadClips(*root);
+        if (!loaded || !clips) {
+            why = "no station map or avatar clips";
+            return false;
+        }
+        _map = std::move(loaded.value());
+        match::AvatarPrefab::Register(app.App(), _map.avatar, std::move(clips.value()));
+        match::World& world = app::StationScene::Build(app.App(), _map);
+        auto* gm = match::GameplayManager::Make();
+        gm->GameSettings.MaxPlayers = kAvatars;
+        gm->GameSettings.CrewVisionRadius = kVision;
+        app.Step();
+        for (int n = 1; n <= kAvatars; ++n) {
+            gm->AddPlayer(static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n - 1), 0, 0,
+                          false, n == 1 ? "Me" : "Player" + std::to_string(n));
+        }
+        // All in sight of the local player: a ring around it in the armory.
+        constexpr Vec2 kCentre{-27, 2};
+        for (int n = 1; n <= kAvatars; ++n) {
+            const float a = static_cast<float>(n) * 0.628f;
+            const Vec2 at =
+                n == 1 ? kCentre : Vec2{kCentre.x + 3 * std::cos(a), kCentre.y + 2 * std::sin(a)};
+            if (auto* avatar = world.GetPlayerController(n))
+                avatar->GetNode().SetWorldPosition({at.x, at.y, 0});
+        }
+        return true;
+    }
+    ~StationBench() {
+        protocol::PacketHelper::SetSink(nullptr);
+        match::MatchSession::SetCurrent(nullptr);
+    }
+
+  private:
+    Quiet _quiet;
+    content::StationMap _map;
+};
+
+void BM_StationSceneVsPlainQuads(benchmark::State& state) {
+    if (!engine::sdl::test::EnsureDisplay()) {
+        state.SkipWithError("no display and no Xvfb");
+        return;
+    }
+    Log::SetMinLevel(LogLevel::Warning);
+    engine::sdl::WindowOptions options;
+    options.renderDriver = "software";
+    auto opened = Window::Open(options);
+    if (!opened) {
+        state.SkipWithError(opened.error().c_str());
+        return;
+    }
+    Window& window = *opened.value();
+    {
+        engine::TestApplication app;
+        StationBench scene;
+        std::string why;
+        if (!scene.Build(app, why)) {
+            state.SkipWithError(why.c_str());
+            return;
+        }
+        const auto frame = [&] {
+            window.PumpEvents(app.GetEngine());
+            app.Step();
+            window.Render(app.GetEngine());
+        };
+        for (int n = 0; n < kWarmFrames; ++n)
+            frame();
+        const std::vector<SDL_FRect> quads = DrawnQuads(app.GetEngine(), window.Renderer());
+        SDL_Renderer* renderer = SDL_GetRenderer(window.Handle());
+        SDL_Texture* texture = renderer ? QuadTexture(*renderer) : nullptr;
+        if (!texture) {
+            state.SkipWithError("no renderer or texture for the plain loop");
+            return;
+        }
+        Clock::duration sceneTime{};
+        Clock::duration plainTime{};
+        for (auto _ : state) {
+            const auto t0 = Clock::now();
+            frame();
+            const auto t1 = Clock::now();
+            PlainFrame(*renderer, *texture, quads);
+            plainTime += Clock::now() - t1;
+            sceneTime += t1 - t0;
+        }
+        SDL_DestroyTexture(texture);
+        const auto frames = static_cast<double>(state.iterations());
+        const double sceneMs =
+            std::chrono::duration<double, std::milli>(sceneTime).count() / frames;
+        const double plainMs =
+            std::chrono::duration<double, std::milli>(plainTime).count() / frames;
+        state.counters["quads"] = static_cast<double>(quads.size());
+        state.counters["vision_polygons"] =
+            static_cast<double>(window.Renderer().VisionPolygons().size());
+        state.counters["scene_ms"] = sceneMs;
+        state.counters["plain_ms"] = plainMs;
+        state.counters["overhead_ratio"] = plainMs > 0 ? sceneMs / plainMs : 0;
+        app.GetEngine().DestroyAllNodes();
+    }
+}
+
+BENCHMARK(BM_StationSceneVsPlainQuads)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+}  // namespace vexor
