@@ -1,7 +1,7 @@
 // Frames of the game scene in a 1280 x 720 window: the station built from
 // the shipped map, ten avatars around the local one and its vision light,
-// against a plain SDL loop drawing as many textured quads (the sprites and
-// UI images and labels the scene's frame has on screen, at their very
+// against a plain SDL loop drawing as many textured quads (the sprites,
+// images and labels the scene's frame has on screen, at their very
 // rectangles) with nothing else. Both run in one loop, a frame of each per
 // iteration, so load on the machine hits both alike; the ratio of their
 // frame times is the renderer's overhead (node walk, sorting, vision,
@@ -68,7 +68,8 @@ struct Quiet final : protocol::GameMessageSink {
 };
 
 // The screen rectangles of what the last frame drew: world sprites inside
-// the window (as the renderer culls them) and UI images and labels.
+// the window (as the renderer culls them), the images and labels of the
+// world canvases (names over the avatars) and of the screen's UI.
 std::vector<SDL_FRect> DrawnQuads(engine::Engine& engine, const engine::sdl::SceneRenderer& r) {
     std::vector<SDL_FRect> quads;
     const engine::sdl::WorldView& view = r.View();
@@ -92,11 +93,27 @@ std::vector<SDL_FRect> DrawnQuads(engine::Engine& engine, const engine::sdl::Sce
             quads.push_back({c.x - w / 2, c.y - h / 2, w, h});
         }
     }
-    for (const engine::UiElement& element : r.Layout().Elements()) {
-        if (element.node->GetComponent<engine::Image>() ||
-            element.node->GetComponent<engine::Text>())
-            quads.push_back({element.rect.x, element.rect.y, element.rect.w, element.rect.h});
+    const auto drawn = [&quads](const std::vector<engine::UiElement>& elements) {
+        for (const engine::UiElement& element : elements) {
+            if (element.node->GetComponent<engine::Image>() ||
+                element.node->GetComponent<engine::Text>())
+                quads.push_back({element.rect.x, element.rect.y, element.rect.w, element.rect.h});
+        }
+    };
+    // The names and numbers over the avatars, laid out as the renderer does.
+    const engine::ScreenRect window{0, 0, view.window.x, view.window.y};
+    for (engine::Canvas* canvas : engine::WorldCanvases(engine)) {
+        engine::Node& node = canvas->GetNode();
+        const Vec3 at = node.WorldPosition();
+        const Vec3 scale = node.LossyScale();
+        const Vec2 unit{std::fabs(scale.x) * view.pixelsPerUnit,
+                        std::fabs(scale.y) * view.pixelsPerUnit};
+        const Vec2 c = view.ToScreen({at.x, at.y});
+        const Vec2 size{node.Rect().sizeDelta.x * unit.x, node.Rect().sizeDelta.y * unit.y};
+        drawn(engine::UiLayout::Subtree(node, {c.x - size.x / 2, c.y - size.y / 2, size.x, size.y},
+                                        unit, window));
     }
+    drawn(r.Layout().Elements());
     return quads;
 }
 
