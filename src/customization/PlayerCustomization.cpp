@@ -275,7 +275,7 @@ void PlayerCustomization::InitUI() {
         for (std::size_t i = 0; slots && i < slots->ChildCount(); ++i) {
             engine::Node& slot = *slots->Child(i);
             hud::kit::Bind(*slot.GetComponent<engine::Button>(),
-                           [live = engine::Ref(this), onClick, index = static_cast<int>(i)] {
+                           [live = engine::Ref(this), onClick = onClick, index = static_cast<int>(i)] {
                                if (PlayerCustomization* popup = live.Get())
                                    (popup->*onClick)(index);
                            });

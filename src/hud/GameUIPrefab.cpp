@@ -37,7 +37,6 @@ constexpr float kMargin = 22;  // 3% of the 720-unit short side
 constexpr float kPrimary = 180;
 constexpr float kSecondary = 136;
 constexpr float kCorner = 72;
-constexpr Vec2 kBadge{56, 30};
 // A disabled button's caption stays readable on its sunk disc.
 constexpr Color kDimmedCaption{1, 1, 1, 0.5f};
 

@@ -139,7 +139,7 @@ void FixThePipesTask::BuildPanel(engine::Node& panel) {
     for (const auto& [name, step] : moves) {
         engine::Node& key = kit::Box(body, name, {0, 0}, {0, 0});
         kit::Bind(*key.AddComponent<engine::Button>(),
-                  [live = engine::Ref<FixThePipesTask>(&task), step] {
+                  [live = engine::Ref<FixThePipesTask>(&task), step = step] {
                       if (auto* t = live.Get())
                           t->MoveFocus(step.first, step.second);
                   });
