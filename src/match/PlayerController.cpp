@@ -360,6 +360,12 @@ void PlayerController::OnReceiveState(const UDPPackets::PlayerState& serverPlaye
     if (p == 0)
         return;
     ClientState& predicted = _clientStateBuffer[Slot(p)];
+    if (_isVenting) {
+        // The server already has the avatar at the vent the glide is heading
+        // for; a snap there would show before the glide's next step.
+        predicted.Position = {x, y, predicted.Position.z};
+        return;
+    }
     const double dx = serverPlayerState.X() - predicted.Position.x;
     const double dy = serverPlayerState.Y() - predicted.Position.y;
     if (dx * dx + dy * dy <= kSamePositionSquared)
@@ -389,7 +395,9 @@ void PlayerController::SetSnapshotA(const net::game::SnapshotManager::PlayerSnap
 }
 
 bool PlayerController::StartLerping(float startTime) {
-    if (!_snapshotA)
+    // In a vent the vent glide moves the avatar, toward where the server
+    // already puts it.
+    if (!_snapshotA || _isVenting)
         return false;
     const Vec3 at = Position();
     const float dx = _snapshotA->Position.x - at.x;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -40,6 +41,14 @@ class RemoteVentTest : public testing::StationWorldTest {
     void Wait(float seconds) {
         for (int n = 0; n < static_cast<int>(std::lround(seconds * 60)); ++n)
             FixedStep();
+    }
+
+    static testing::Bytes WorldState(int number, Vec2 at, std::uint32_t predictionID) {
+        return testing::Finish([&](auto& fbb) {
+            const auto entry = UDPPackets::CreatePlayerState(fbb, static_cast<std::uint8_t>(number),
+                                                             at.x, at.y, predictionID);
+            return UDPPackets::CreateWorldState(fbb, fbb.CreateVector(&entry, 1));
+        });
     }
 
     int to = 0;
@@ -95,6 +104,66 @@ TEST_F(RemoteVentTest, ARemoteVexorsVentMovesOnlyItsAvatar) {
         if (place.inVent)
             VentMove(E::ExitVent, 1, localVent);
         EXPECT_TRUE(ArrowsShown().empty());
+    }
+}
+
+struct Glider {
+    const char* name;
+    int number;
+};
+
+const Glider kGliders[] = {{"remote Vexor", 2}, {"local Vexor", 1}};
+
+// In the client's own frame order: the world's fixed step, the world states
+// the server keeps sending (the Vexor already at the vent it moves to), the
+// drawing, then the end of frame. What is drawn follows the eased glide.
+TEST_F(RemoteVentTest, WorldStatesDuringTheGlideDoNotShowTheVexorAhead) {
+    for (const Glider& glider : kGliders) {
+        SCOPED_TRACE(glider.name);
+        match::PlayerController& avatar = Avatar(glider.number);
+        // A few confirmed steps first, so the local prediction has inputs to
+        // compare the server's positions with.
+        match::PlayerController& me = Avatar(1);
+        for (int n = 0; n < 10; ++n) {
+            FixedStep({1, 0});
+            world->OnWorldState(0, WorldState(1, At(me), me.ClientPredictionID()));
+        }
+        ASSERT_GT(me.ClientPredictionID(), 0u);
+        Vec2 server = VentAt(kFrom);
+        Vec2 drawn;
+        int step = 0;
+        engine::Engine& engine = app.GetEngine();
+        const auto fixed = engine.AddHook(engine::FramePhase::FixedStep, [&] {
+            world->_FixedUpdate();
+            if (++step % 2 == 0)
+                world->OnWorldState(static_cast<std::uint16_t>(step),
+                                    WorldState(glider.number, server, avatar.ClientPredictionID()));
+        });
+        const auto render = engine.AddHook(engine::FramePhase::Render, [&] { drawn = At(avatar); });
+        VentMove(E::EnterVent, glider.number, kFrom);
+        for (int n = 0; n < 10; ++n)
+            app.Step(1.0 / 60);
+        VentMove(E::NavigateToVent, glider.number, to);
+        server = VentAt(to);
+        const Vec2 a = VentAt(kFrom);
+        const Vec2 b = VentAt(to);
+        float before = 0;
+        for (int n = 0; n < 30; ++n) {
+            app.Step(1.0 / 60);
+            const float along =
+                std::hypot(drawn.x - a.x, drawn.y - a.y) / std::hypot(b.x - a.x, b.y - a.y);
+            EXPECT_GE(along, before) << "frame " << n << ": the glide never jumps back";
+            EXPECT_LE(along, std::min(1.0f, (n + 2) / 30.0f * 1.5f))
+                << "frame " << n << ": never ahead of the ease";
+            before = along;
+        }
+        for (int n = 0; n < 10; ++n)
+            app.Step(1.0 / 60);
+        EXPECT_EQ(drawn, b);
+        EXPECT_EQ(avatar.Corrections(), 0u);
+        VentMove(E::ExitVent, glider.number, to);
+        engine.RemoveHook(fixed);
+        engine.RemoveHook(render);
     }
 }
 
