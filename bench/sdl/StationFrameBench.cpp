@@ -204,14 +204,14 @@ class StationBench {
     content::StationMap _map;
 };
 
-void BM_StationSceneVsPlainQuads(benchmark::State& state) {
+void SceneVsPlainQuads(benchmark::State& state, const char* driver) {
     if (!engine::sdl::test::EnsureDisplay()) {
         state.SkipWithError("no display and no Xvfb");
         return;
     }
     Log::SetMinLevel(LogLevel::Warning);
     engine::sdl::WindowOptions options;
-    options.renderDriver = "software";
+    options.renderDriver = driver;
     auto opened = Window::Open(options);
     if (!opened) {
         state.SkipWithError(opened.error().c_str());
@@ -242,10 +242,15 @@ void BM_StationSceneVsPlainQuads(benchmark::State& state) {
         }
         Clock::duration sceneTime{};
         Clock::duration plainTime{};
+        Clock::duration drawTime{};
         for (auto _ : state) {
             const auto t0 = Clock::now();
-            frame();
+            window.PumpEvents(app.GetEngine());
+            app.Step();
+            const auto drawn = Clock::now();
+            window.Render(app.GetEngine());
             const auto t1 = Clock::now();
+            drawTime += t1 - drawn;
             PlainFrame(*renderer, *texture, quads);
             plainTime += Clock::now() - t1;
             sceneTime += t1 - t0;
@@ -260,13 +265,26 @@ void BM_StationSceneVsPlainQuads(benchmark::State& state) {
         state.counters["vision_polygons"] =
             static_cast<double>(window.Renderer().VisionPolygons().size());
         state.counters["scene_ms"] = sceneMs;
+        // Of the scene's frame, the drawing and presenting alone.
+        state.counters["scene_draw_ms"] =
+            std::chrono::duration<double, std::milli>(drawTime).count() / frames;
         state.counters["plain_ms"] = plainMs;
         state.counters["overhead_ratio"] = plainMs > 0 ? sceneMs / plainMs : 0;
         app.GetEngine().DestroyAllNodes();
     }
 }
 
+// "software", as the other frame benches; and the driver SDL picks (OpenGL
+// on llvmpipe under Xvfb).
+void BM_StationSceneVsPlainQuads(benchmark::State& state) {
+    SceneVsPlainQuads(state, "software");
+}
+void BM_StationSceneVsPlainQuadsDefaultDriver(benchmark::State& state) {
+    SceneVsPlainQuads(state, "");
+}
+
 BENCHMARK(BM_StationSceneVsPlainQuads)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StationSceneVsPlainQuadsDefaultDriver)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace vexor
