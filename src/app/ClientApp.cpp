@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "app/ActionKeys.h"
 #include "app/RequestAnalytics.h"
 #include "app/RouterNoticePopups.h"
 #include "app/SignalWatch.h"
@@ -16,6 +17,7 @@
 #include "core/EventNames.h"
 #include "core/MainThreadQueue.h"
 #include "core/UpdateManager.h"
+#include "customization/CustomizationManager.h"
 #include "engine/audio/AudioBackend.h"
 #include "engine/audio/AudioNullBackend.h"
 #include "engine/platform/AnalyticsFileSink.h"
@@ -89,6 +91,7 @@ ClientApp::~ClientApp() {
     // The match components the nodes called into go with them.
     _flow.reset();
     net::router::Network::SetNotices(nullptr);
+    StopFollowingActionKeys();
     _desktop.reset();
     _app.reset();
     protocol::PacketHelper::SetRequestLog(nullptr);
@@ -181,7 +184,9 @@ void ClientApp::Boot() {
     audio::SoundManager::Make();
     hud::PopupManager::Make();
     core::UpdateManager::Make();
-    _flow = std::make_unique<MatchFlow>(*_app, _options.play);
+    customization::CustomizationManager::Make();
+    _flow = std::make_unique<MatchFlow>(
+        *_app, _options.play, _desktop ? MatchScreens::Kind::Window : MatchScreens::Kind::Headless);
     if (auto loaded = _app->Scenes().Load(MatchFlow::kMainMenuScene); !loaded)
         Log::Error(kTag, loaded.error());
 
@@ -195,8 +200,10 @@ void ClientApp::Boot() {
                 std::string(slash == std::string_view::npos ? url : url.substr(slash + 1)));
     });
     _linkPoll = engine.AddHook(engine::FramePhase::BeginFrame, [this] { _links->Poll(); });
-    if (_desktop)
+    if (_desktop) {
         BuildStatusScreen();
+        FollowActionKeys(_desktop->GetWindow().Input());
+    }
 }
 
 // Until the menus exist the window shows the router, the profile and the

@@ -34,9 +34,10 @@ constexpr std::string_view kTag = "client";
 constexpr float kLoadedProgress = 0.9f;
 }  // namespace
 
-MatchFlow::MatchFlow(engine::Application& app, PlayRequest request)
-    : _app(app), _request(std::move(request)) {
+MatchFlow::MatchFlow(engine::Application& app, PlayRequest request, MatchScreens::Kind screens)
+    : _app(app), _request(std::move(request)), _screens(screens) {
     LoadStation();
+    MatchScreens::RegisterPrefabs(_app);
     RegisterScenes();
     match::MatchSession::SetCurrent(std::make_unique<ClientMatchSession>());
     UDPManager::SetMatchGateway(std::make_unique<TransportMatchGateway>());
@@ -65,11 +66,13 @@ void MatchFlow::Subscribe(bool listen) {
         bus->Listen<&MatchFlow::OnStartGameLoad>(Names::StartGameLoad, this);
         bus->Listen<&MatchFlow::OnJoinFailed>(Names::RoomJoinFailed, this);
         bus->Listen<&MatchFlow::OnFindRoomFailed>(Names::FindRoomFailed, this);
+        bus->Listen<&MatchFlow::OnGameStarted>(Names::GameStarted, this);
     } else {
         bus->RemoveListener<&MatchFlow::OnGameLoaded>(Names::GameLoaded, this);
         bus->RemoveListener<&MatchFlow::OnStartGameLoad>(Names::StartGameLoad, this);
         bus->RemoveListener<&MatchFlow::OnJoinFailed>(Names::RoomJoinFailed, this);
         bus->RemoveListener<&MatchFlow::OnFindRoomFailed>(Names::FindRoomFailed, this);
+        bus->RemoveListener<&MatchFlow::OnGameStarted>(Names::GameStarted, this);
     }
 }
 
@@ -93,26 +96,38 @@ void MatchFlow::LoadStation() {
 
 void MatchFlow::RegisterScenes() {
     auto& scenes = _app.Scenes();
-    scenes.Register(std::string(kMainMenuScene),
-                    [](engine::Engine& engine) { hud::CreatePopupLayer(engine); });
+    scenes.Register(std::string(kMainMenuScene), [this](engine::Engine& engine) {
+        hud::CreatePopupLayer(engine);
+        // The end screen's tap leads back here: the match is over.
+        if (_entered)
+            Finish(0);
+    });
     scenes.Register(std::string(kGameScene),
                     [this](engine::Engine& engine) { BuildGameScene(engine); });
 }
 
-// Until the game scene's screens exist, the match log plays their part,
-// window or not; it goes with the scene like they will.
+// Without a station the world has only its screens. The match log's end
+// screen (without a window) ends the flow once it printed the result.
 void MatchFlow::BuildGameScene(engine::Engine& engine) {
     hud::CreatePopupLayer(engine);
+    _entered = true;
     match::World* world = nullptr;
     if (_station) {
-        world = &StationScene::Build(_app, *_station);
+        world = &StationScene::Build(_app, *_station, _screens);
     } else {
         engine::Node* node = engine.CreateNode("World");
-        node->CreateChild("Screens")->AddComponent<match::MatchLog>();
-        world = node->AddComponent<match::World>();
+        match::World::SceneReferences refs;
+        MatchScreens::Build(*node->CreateChild("Screens"), refs, _screens);
+        world = node->AddComponent<match::World>(std::move(refs));
     }
-    if (auto* log = world->GetNode().GetComponentInChildren<match::MatchLog>(true))
-        log->onFinished = [this](const core::EventGameEndData&) { Finish(0); };
+    if (auto* end = world->GetNode().GetComponentInChildren<match::LogStartEndScreen>(true))
+        end->onFinished = [this](const core::EventGameEndData&) { Finish(0); };
+}
+
+// The world leaves the lobby; the wardrobe closes with it.
+void MatchFlow::OnGameStarted(const core::EventDataPtr&) {
+    if (auto* popups = hud::PopupManager::i())
+        popups->Close(hud::PopupManager::Popup::PlayerCustomization);
 }
 
 void MatchFlow::OnGameLoaded(const core::EventDataPtr&) {

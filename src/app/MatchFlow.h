@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/CommandLine.h"
+#include "app/MatchScreens.h"
 #include "content/StationMap.h"
 #include "core/EventData.h"
 #include "engine/scene/Application.h"
@@ -18,15 +19,17 @@ namespace vexor::app {
 // is known it asks for the requested room; when a room is assigned it loads
 // the game scene with activation held until the game transport is
 // connected (a connection that fails instead cancels the load); then the
-// world and the match state machine take over in the station scene and the
-// match log prints the match. Installs the client's adapters into the match and the transport
-// while it lives.
+// world and the match state machine take over in the station scene with the
+// match's screens of `screens` (MatchScreens). The flow is over when the
+// match log printed the end (headless) or the end screen led back to the
+// main menu. Installs the client's adapters into the match and the
+// transport while it lives.
 class MatchFlow final : public engine::Object {
   public:
     static constexpr std::string_view kMainMenuScene = "MainMenu";
     static constexpr std::string_view kGameScene = "Game";
 
-    MatchFlow(engine::Application& app, PlayRequest request);
+    MatchFlow(engine::Application& app, PlayRequest request, MatchScreens::Kind screens);
     ~MatchFlow() override;
 
     // The process exit code once the flow is over: 0 after a finished match,
@@ -42,6 +45,7 @@ class MatchFlow final : public engine::Object {
     void OnStartGameLoad(const core::EventDataPtr& data);
     void OnJoinFailed(const core::EventDataPtr& data);
     void OnFindRoomFailed(const core::EventDataPtr& data);
+    void OnGameStarted(const core::EventDataPtr& data);
     void WatchLoad();
     void CancelHeldLoad();
     void WatchPopups();
@@ -50,12 +54,14 @@ class MatchFlow final : public engine::Object {
 
     engine::Application& _app;
     PlayRequest _request;
+    MatchScreens::Kind _screens;
     // The game scene is built from it; without one the scene has only the
-    // world and the match log.
+    // world and its screens.
     std::optional<content::StationMap> _station;
     std::shared_ptr<engine::SceneLoad> _load;
     engine::HookHandle _watch{};
     bool _asked = false;
+    bool _entered = false;  // the game scene was built
     bool _finished = false;
     int _exitCode = 0;
 };

@@ -18,9 +18,7 @@
 #include "engine/scene/SpriteRenderer.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
-#include "engine/ui/VirtualJoystick.h"
 #include "match/AvatarPrefab.h"
-#include "match/MatchLog.h"
 #include "match/PlayerController.h"
 #include "match/PlayerSensor.h"
 #include "match/Vent.h"
@@ -174,8 +172,7 @@ void BuildBlockersAndDoors(Node& station, StationSolids& solids, const content::
     }
 }
 
-void BuildRooms(Node& station, const content::StationMap& map) {
-    Node& rooms = *station.CreateChild("Rooms");
+void BuildRooms(Node& rooms, const content::StationMap& map) {
     for (const content::Room& room : map.rooms) {
         Node& node = *rooms.CreateChild(room.name);
         Node& tasks = *node.CreateChild("Tasks");
@@ -247,7 +244,7 @@ Node& BuildWorldNode(engine::Application& app, const content::StationMap& map,
                      match::World::SceneReferences& refs) {
     engine::Engine& engine = app.GetEngine();
     Node& world = *engine.CreateNode("World");
-    world.CreateChild("Screens")->AddComponent<match::MatchLog>();
+    world.CreateChild("Screens");
     for (std::size_t slot = 0; slot < map.spawnPoints.size(); ++slot) {
         auto made = app.GetResources().Instantiate(match::AvatarPrefab::kPath, &world);
         if (!made)
@@ -271,19 +268,10 @@ Node& BuildWorldNode(engine::Application& app, const content::StationMap& map,
     return world;
 }
 
-engine::VirtualJoystick& BuildHud(engine::Engine& engine) {
-    Node& hud = *engine.CreateNode("HUD");
-    hud.AddComponent<engine::Canvas>()->sortingOrder = 10;
-    Node& stick = *hud.CreateChild("Joystick");
-    stick.Rect().anchorMin = stick.Rect().anchorMax = {0, 0};
-    stick.Rect().anchoredPosition = {150, 150};
-    stick.Rect().sizeDelta = {200, 200};
-    return *stick.AddComponent<engine::VirtualJoystick>();
-}
-
 }  // namespace
 
-match::World& StationScene::Build(engine::Application& app, const content::StationMap& map) {
+match::World& StationScene::Build(engine::Application& app, const content::StationMap& map,
+                                  MatchScreens::Kind screens) {
     engine::Engine& engine = app.GetEngine();
     RegisterDeadBody(app);
     match::World::SceneReferences refs;
@@ -302,7 +290,6 @@ match::World& StationScene::Build(engine::Application& app, const content::Stati
     refs.boundary = station.FindChild("Boundary");
     BuildBlockersAndDoors(station, solids, map);
     refs.lobbyBlockers = station.FindChild("LobbyBlockers");
-    BuildRooms(station, map);
     refs.ventSystem = &BuildVents(station, map);
     refs.emergencyButton =
         &Usable(station, "EmergencyButton", map.emergencyButton, "button", kEmergencyColour);
@@ -318,10 +305,12 @@ match::World& StationScene::Build(engine::Application& app, const content::Stati
         refs.cameraBlinks.emplace_back(&blink);
     }
 
-    refs.joystick = &BuildHud(engine);
     refs.deadBodyTemplate = std::string(kDeadBodyPath);
     refs.ambience = std::string(audio::SoundClips::kGameAmbience);
     Node& world = BuildWorldNode(app, map, refs);
+    // The task manager reads its rooms from its own children.
+    Node* taskRooms = MatchScreens::Build(*world.Child(0), refs, screens);
+    BuildRooms(taskRooms ? *taskRooms : *station.CreateChild("Rooms"), map);
     return *world.AddComponent<match::World>(std::move(refs));
 }
 

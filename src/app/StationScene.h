@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "app/MatchScreens.h"
 #include "content/StationMap.h"
 
 namespace vexor::engine {
@@ -28,14 +29,17 @@ namespace vexor::app {
 //     Doors         one inactive node per door sabotage (StationSolidSwitch);
 //                   each door: first child light collider, second graphic
 //     Rooms         per room: "Tasks" (the "Tasks_" + n triggers) first,
-//                   then its "Door..." entrance triggers
+//                   then its "Door..." entrance triggers; under the task
+//                   manager instead when there is one
 //     Vents         VentSystem; "Vent" + n triggers with "Pointers" arrows
 //     EmergencyButton, Wardrobe (WardrobeSensor), HighTechRadar,
 //     CameraScreen  triggers with their pictures; CameraBlinks
-//   "World"         World; child 0 "Screens" (the match log), children 1..n
+//   "World"         World; child 0 "Screens" (MatchScreens: the match's
+//                   screens, the match log and its stand-ins), children 1..n
 //                   the avatars "Player" + n, each at spawn point n, then
 //                   "CharacterLight" and "CharacterSensor"
-//   "HUD"           screen canvas with the joystick
+//   "HUD"           screen canvas with the joystick, and the screens' other
+//                   roots
 //
 // Also registers the dead body prefab. The map must outlive the scene.
 class StationScene {
@@ -44,7 +48,8 @@ class StationScene {
     static constexpr std::string_view kAmbience = "Ambience";
     static constexpr float kCameraSize = 7;
 
-    static match::World& Build(engine::Application& app, const content::StationMap& map);
+    static match::World& Build(engine::Application& app, const content::StationMap& map,
+                               MatchScreens::Kind screens = MatchScreens::Kind::Headless);
 };
 
 }  // namespace vexor::app

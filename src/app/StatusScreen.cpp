@@ -29,8 +29,9 @@ constexpr float kLogLine = 26;
 constexpr Vec2 kLogSize{1040, 380};
 // Over the game's HUD, beneath the popups.
 constexpr int kOverlayOrder = 500;
-constexpr Vec2 kHintSize{230, 40};
-constexpr Vec2 kHintMargin{22, 22};
+// Top centre, above the screens' titles: the HUD's corners are taken.
+constexpr Vec2 kHintSize{170, 32};
+constexpr float kHintMargin = 6;
 constexpr Color kHintColour{0, 0, 0, 0.55f};
 
 Node& Place(Node& parent, std::string name, Vec2 position, Vec2 size) {
@@ -197,8 +198,8 @@ StatusScreen& BuildStatusScreen(engine::Engine& engine, StatusSources sources) {
         x += spacing;
     }
     Node& hint = *root.CreateChild(std::string(StatusScreen::kToggleName));
-    hint.Rect().anchorMin = hint.Rect().anchorMax = hint.Rect().pivot = {0, 1};
-    hint.Rect().anchoredPosition = {kHintMargin.x, -kHintMargin.y};
+    hint.Rect().anchorMin = hint.Rect().anchorMax = hint.Rect().pivot = {0.5f, 1};
+    hint.Rect().anchoredPosition = {0, -kHintMargin};
     hint.Rect().sizeDelta = kHintSize;
     hint.AddComponent<engine::Image>()->color = kHintColour;
     engine::Ref<StatusScreen> self = screen;

@@ -53,7 +53,7 @@ class LogFeed {
 
 // The window's overlay until the menus exist: the router's state, the
 // profile name, a scrolling log of the match and a row of buttons (the
-// popups are opened from them). A corner hint ("StatusToggle", F1 or the
+// popups are opened from them). A hint at the top ("StatusToggle", F1 or the
 // gamepad's start button) shows and hides it over the game.
 class StatusScreen : public engine::Behaviour {
   public:
@@ -92,7 +92,7 @@ class StatusScreen : public engine::Behaviour {
 
 // A root "StatusScreen": a screen canvas over the game's HUD and beneath
 // the popups, kept across scene changes, with its panel ("Panel": a
-// backdrop over the world and everything below) and the corner hint that
+// backdrop over the world and everything below) and the hint that
 // toggles it. It goes when the menus and the match screens exist.
 StatusScreen& BuildStatusScreen(engine::Engine& engine, StatusSources sources);
 

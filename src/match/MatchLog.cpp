@@ -5,6 +5,7 @@
 #include "common/Log.h"
 #include "core/EventManager.h"
 #include "core/EventNames.h"
+#include "engine/scene/Node.h"
 #include "match/GameplayManager.h"
 #include "match/World.h"
 #include "schema/game_generated.h"
@@ -14,7 +15,42 @@ namespace vexor::match {
 namespace Names = core::EventNames;
 
 namespace {
+
 constexpr std::string_view kTag = "match";
+
+std::string Who(int number) {
+    return MatchLog::Who(number);
+}
+
+template <typename Hook>
+bool Answered(const engine::Node& world, std::span<const engine::Ref<engine::Node>> screens) {
+    if (world.GetComponentInChildren<Hook>(true))
+        return true;
+    for (const auto& screen : screens)
+        if (const engine::Node* node = screen.Get();
+            node && node->GetComponentInChildren<Hook>(true))
+            return true;
+    return false;
+}
+
+template <typename Hook, typename Part>
+void StandIn(engine::Node& into, const engine::Node& world,
+             std::span<const engine::Ref<engine::Node>> screens) {
+    if (!Answered<Hook>(world, screens))
+        into.AddComponent<Part>();
+}
+
+}  // namespace
+
+void MatchLog::AddStandIns(engine::Node& into, const engine::Node& world,
+                           std::span<const engine::Ref<engine::Node>> screens) {
+    StandIn<MatchTasks, LogTasks>(into, world, screens);
+    StandIn<MatchSabotage, LogSabotage>(into, world, screens);
+    StandIn<MatchMeeting, LogMeeting>(into, world, screens);
+    StandIn<MatchHud, LogHud>(into, world, screens);
+    StandIn<MatchBanner, LogBanner>(into, world, screens);
+    StandIn<MatchStartEndScreen, LogStartEndScreen>(into, world, screens);
+    StandIn<MatchEmergencyPanel, LogEmergencyPanel>(into, world, screens);
 }
 
 void MatchLog::Awake() {
@@ -62,7 +98,7 @@ std::string MatchLog::EndCaption(std::uint8_t winnerGroup, std::uint8_t reason) 
     }
 }
 
-std::string MatchLog::Who(int number) const {
+std::string MatchLog::Who(int number) {
     auto* gm = GameplayManager::i();
     const GamePlayer* player = gm ? gm->GetPlayer(number) : nullptr;
     if (!player)
@@ -79,29 +115,28 @@ void MatchLog::OnPlayerJoined(const core::EventDataPtr& data) {
               int{gm->GameSettings.MaxPlayers}, ", room ", gm->GameSettings.RoomID, ")");
 }
 
-void MatchLog::ShowNotice(std::string_view text, float) {
+void LogHud::ShowNotice(std::string_view text, float) {
     Log::Info(kTag, text);
 }
 
-void MatchLog::StartKillCooldown(float seconds) {
+void LogHud::StartKillCooldown(float seconds) {
     Log::Debug(kTag, "kill cooldown ", seconds, " s");
 }
 
-void MatchLog::ShowKillBanner(const Kill& kill, std::function<void()> onFinished) {
+void LogBanner::ShowKillBanner(const Kill& kill, std::function<void()> onFinished) {
     Log::Info(kTag, kill.heading);
-    Invoke(kBannerSeconds, std::move(onFinished));
+    Invoke(MatchLog::kBannerSeconds, std::move(onFinished));
 }
 
-void MatchLog::SetView(MainView main, SubView sub) {
+void LogStartEndScreen::SetView(MainView main, SubView) {
     _view = main;
-    _subView = sub;
 }
 
 // The role reveal closes by itself; the end screen stays.
-void MatchLog::Show() {
+void LogStartEndScreen::Show() {
     if (_view == MainView::GameEnd)
         return ShowEnd();
-    Invoke(kStartScreenSeconds, [] {
+    Invoke(MatchLog::kStartScreenSeconds, [] {
         auto* gm = GameplayManager::i();
         auto* bus = core::EventManager::i();
         if (bus && !(gm && gm->GetState() == GameplayManager::State::Finished))
@@ -141,53 +176,55 @@ void MatchLog::OnPlayerEjected(const core::EventDataPtr& data) {
         Log::Info(kTag, Who(ejected->PlayerNumber), " was ejected");
 }
 
-void MatchLog::ShowEnd() {
+void LogStartEndScreen::ShowEnd() {
     auto* gm = GameplayManager::i();
     const core::EventGameEndData* end = gm ? gm->GameEndData.get() : nullptr;
     if (!end)
         return;
     Log::Info(kTag, "game over: ", end->WinnerGroup == 2 ? "the Vexors win" : "the Agents win",
-              " - ", EndCaption(end->WinnerGroup, end->Reason), " (reason ", int{end->Reason}, ")");
+              " - ", MatchLog::EndCaption(end->WinnerGroup, end->Reason), " (reason ",
+              int{end->Reason}, ")");
     if (onFinished)
         onFinished(*end);
 }
 
-void MatchLog::AssignTasks(const UDPPackets::GameStart& message, bool localPlayerVexor) {
+void LogTasks::AssignTasks(const UDPPackets::GameStart& message, bool localPlayerVexor) {
     _totalTasks = message.TotalTasks();
     const int mine = message.Tasks() ? static_cast<int>(message.Tasks()->size()) : 0;
     Log::Info(kTag, localPlayerVexor ? "fake tasks: " : "tasks: ", mine, " (crew-wide steps ",
               _totalTasks, ")");
 }
 
-void MatchLog::SetCurrentTaskActive(bool active) {
+void LogTasks::SetCurrentTaskActive(bool active) {
     Log::Debug(kTag, "task panel ", active ? "open" : "closed");
 }
 
-void MatchLog::UpdateTaskCompleteStatus(const UDPPackets::TaskCompleteStatus& message) {
+void LogTasks::UpdateTaskCompleteStatus(const UDPPackets::TaskCompleteStatus& message) {
     UpdateTaskCompleteStatus(message.TasksDone());
 }
 
-void MatchLog::UpdateTaskCompleteStatus(int tasksDone) {
+void LogTasks::UpdateTaskCompleteStatus(int tasksDone) {
     Log::Info(kTag, "task progress ", tasksDone, "/", _totalTasks);
 }
 
-void MatchLog::UpdateSabotageTaskCompleteStatus(const UDPPackets::SabotageTaskEndAck& message) {
+void LogTasks::UpdateSabotageTaskCompleteStatus(const UDPPackets::SabotageTaskEndAck& message) {
     Log::Info(kTag, "repair point ", int{message.TaskId()}, " fixed");
 }
 
-void MatchLog::Sabotage(std::uint8_t sabotageId) {
+void LogSabotage::Sabotage(std::uint8_t sabotageId) {
     Log::Info(kTag, "sabotage ", int{sabotageId}, " started");
 }
 
-void MatchLog::FinishSabotage(std::uint8_t sabotageId) {
+void LogSabotage::FinishSabotage(std::uint8_t sabotageId) {
     Log::Info(kTag, "sabotage ", int{sabotageId}, " ended");
 }
 
-void MatchLog::TaskComplete(std::uint8_t taskId) {
+void LogSabotage::TaskComplete(std::uint8_t taskId) {
     Log::Debug(kTag, "sabotage task ", int{taskId}, " complete");
 }
 
-void MatchLog::ShowChatUI(bool report, std::uint8_t subject, std::uint8_t caller, int timeToVote) {
+void LogMeeting::ShowChatUI(bool report, std::uint8_t subject, std::uint8_t caller,
+                            int timeToVote) {
     if (report)
         Log::Info(kTag, "meeting: ", Who(caller), " reported the body of ", Who(subject),
                   "; discussion ", timeToVote, " s");
@@ -196,19 +233,19 @@ void MatchLog::ShowChatUI(bool report, std::uint8_t subject, std::uint8_t caller
                   timeToVote, " s");
 }
 
-void MatchLog::AddNewMessage(std::string_view message, std::uint64_t, std::uint8_t playerNumber) {
+void LogMeeting::AddNewMessage(std::string_view message, std::uint64_t, std::uint8_t playerNumber) {
     Log::Info(kTag, "chat ", Who(playerNumber), ": ", message);
 }
 
-void MatchLog::ShowVote(std::uint8_t playerNumber, int votingTime) {
+void LogMeeting::ShowVote(std::uint8_t playerNumber, int votingTime) {
     Log::Info(kTag, Who(playerNumber), " voted (", votingTime, " s left)");
 }
 
-void MatchLog::StartVotingSession(int votingTime) {
+void LogMeeting::StartVotingSession(int votingTime) {
     Log::Info(kTag, "voting opens for ", votingTime, " s");
 }
 
-void MatchLog::ShowVotingResult(std::span<const int> votes, bool vexor) {
+void LogMeeting::ShowVotingResult(std::span<const int> votes, bool vexor) {
     // The tally: a single leader that is a player is ejected; a tie or a
     // skip majority ejects nobody.
     std::map<int, int> counts;
@@ -250,15 +287,15 @@ void MatchLog::ShowVotingResult(std::span<const int> votes, bool vexor) {
         bus->Dispatch(Names::ChatUIHidden);
 }
 
-void MatchLog::ShowPublicWaitView() {
+void LogHud::ShowPublicWaitView() {
     Log::Info(kTag, "the room is public now");
 }
 
-void MatchLog::ShowRoomControls() {
+void LogHud::ShowRoomControls() {
     Log::Info(kTag, "you are the host now");
 }
 
-void MatchLog::UpdateViewFromState() {
+void LogHud::UpdateViewFromState() {
     auto* gm = GameplayManager::i();
     if (gm && gm->GetState() == GameplayManager::State::Starting)
         Log::Info(kTag, "the game is starting soon");

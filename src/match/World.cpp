@@ -216,6 +216,7 @@ void World::OnPlayerJoined(const core::EventDataPtr& data) {
     avatar->Activated = true;
     avatar->SetDead(false);
     avatar->GetNode().SetActive(true);
+    avatar->SetPet(player->PetNumber);
     if (player->IsCurrent) {
         ActivateLocalPlayer(*avatar);
         return;
@@ -266,6 +267,7 @@ void World::OnPlayerLeft(const core::EventDataPtr& data) {
     avatar->SetDead(false);
     avatar->GetNode().SetActive(false);
     avatar->SetHat(0);
+    avatar->SetPet(0);
     if (auto* hud = GetGameUI())
         hud->ShowNotice(std::to_string(left->PlayerNumber) + ". " + left->Name +
                             (left->Kicked ? " was kicked out" : " has left the game"),
@@ -612,8 +614,11 @@ void World::OnPlayerCustomized(const core::EventDataPtr& data) {
 
 void World::OnPlayerHatPetCustomized(const core::EventDataPtr& data) {
     auto change = core::EventCast<core::EventPlayerHatPetCustomizedData>(data);
-    if (auto* avatar = change ? GetPlayerController(change->PlayerNumber) : nullptr)
-        avatar->SetHat(change->HatNumber);
+    auto* avatar = change ? GetPlayerController(change->PlayerNumber) : nullptr;
+    if (!avatar)
+        return;
+    avatar->SetHat(change->HatNumber);
+    avatar->SetPet(change->PetIndex);
 }
 
 // ---- Requests -------------------------------------------------------------------

@@ -54,6 +54,9 @@ class World final : public engine::Behaviour, public MatchWorld {
         engine::Ref<engine::VirtualJoystick> joystick;
         std::string ambience;
         std::vector<engine::Ref<engine::Node>> cameraBlinks;
+        // Screens on root canvases of their own (only those are laid out as
+        // screens): their components answer as if they were the world's.
+        std::vector<engine::Ref<engine::Node>> screens;
     };
 
     // A ghost sees this far.
@@ -136,9 +139,16 @@ class World final : public engine::Behaviour, public MatchWorld {
     void OnDestroy() override;
 
   private:
+    // The world's subtree first, then the screens.
     template <typename Component>
     Component* Find() const {
-        return GetNode().GetComponentInChildren<Component>(true);
+        if (auto* found = GetNode().GetComponentInChildren<Component>(true))
+            return found;
+        for (const auto& screen : _scene.screens)
+            if (const engine::Node* node = screen.Get())
+                if (auto* found = node->GetComponentInChildren<Component>(true))
+                    return found;
+        return nullptr;
     }
     void Subscribe(bool listen);
     void CollectAvatars();

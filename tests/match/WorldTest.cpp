@@ -110,8 +110,11 @@ class WorldTest : public ::testing::Test {
         resources.Register(kBodyPath, [](engine::Node& body) { body.CreateChild("Sprite"); });
 
         engine::Node* node = app.GetEngine().CreateNode("World");
-        log = node->CreateChild("Screens")->AddComponent<match::MatchLog>();
-        log->onFinished = [this](const core::EventGameEndData&) { ++endScreens; };
+        engine::Node* screens = node->CreateChild("Screens");
+        screens->AddComponent<match::MatchLog>();
+        match::MatchLog::AddStandIns(*screens, *node, {});
+        screens->GetComponent<match::LogStartEndScreen>()->onFinished =
+            [this](const core::EventGameEndData&) { ++endScreens; };
         for (int n = 1; n <= kSlots; ++n) {
             engine::Node* avatar = resources.Instantiate(match::AvatarPrefab::kPath, node).value();
             avatar->SetName("Player" + std::to_string(n));
@@ -170,7 +173,6 @@ class WorldTest : public ::testing::Test {
     LogCapture capture;
     engine::TestApplication app;
     match::World* world = nullptr;
-    match::MatchLog* log = nullptr;
     match::GameplayManager* gm = nullptr;
     int endScreens = 0;
 };

@@ -83,6 +83,41 @@ InputRouter::Shortcuts InputRouter::DefaultShortcuts() {
              {SDL_CONTROLLER_BUTTON_B, back}}};
 }
 
+InputRouter::Shortcuts InputRouter::WithActions(const NamedShortcuts& keys,
+                                                const NamedShortcuts& pad) {
+    const Shortcuts::Names back{"Back", "Close", "Later", "No"};
+    Shortcuts shortcuts{{{SDLK_RETURN, {"FocusPress"}},
+                         {SDLK_LEFT, {"FocusLeft"}},
+                         {SDLK_RIGHT, {"FocusRight"}},
+                         {SDLK_UP, {"FocusUp"}},
+                         {SDLK_DOWN, {"FocusDown"}},
+                         {SDLK_F1, {"StatusToggle"}},
+                         {SDLK_ESCAPE, back}},
+                        {{SDL_CONTROLLER_BUTTON_DPAD_LEFT, {"FocusLeft"}},
+                         {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, {"FocusRight"}},
+                         {SDL_CONTROLLER_BUTTON_DPAD_UP, {"FocusUp"}},
+                         {SDL_CONTROLLER_BUTTON_DPAD_DOWN, {"FocusDown"}},
+                         {SDL_CONTROLLER_BUTTON_START, {"StatusToggle"}},
+                         {SDL_CONTROLLER_BUTTON_B, back}}};
+    const auto add = [](std::map<int, Shortcuts::Names>& to, int input,
+                        const Shortcuts::Names& names) {
+        Shortcuts::Names& bound = to[input];
+        for (const std::string& name : names) {
+            bound.push_back(name);
+            if (name == "UseButton")
+                bound.push_back("FocusPress");
+        }
+    };
+    for (const auto& [name, buttons] : keys)
+        if (const SDL_Keycode key = SDL_GetKeyFromName(name.c_str()); key != SDLK_UNKNOWN)
+            add(shortcuts.keys, key, buttons);
+    for (const auto& [name, buttons] : pad)
+        if (const auto button = SDL_GameControllerGetButtonFromString(name.c_str());
+            button != SDL_CONTROLLER_BUTTON_INVALID)
+            add(shortcuts.buttons, button, buttons);
+    return shortcuts;
+}
+
 InputRouter::InputRouter(Shortcuts shortcuts)
     : _shortcuts(std::move(shortcuts)), _ui(SdlTextEntry()) {}
 

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/Math.h"
@@ -37,6 +39,13 @@ class InputRouter {
         std::map<int, Names> buttons;
     };
     static Shortcuts DefaultShortcuts();
+    // Key and pad button names (SDL's: "Q", "Space", "Tab"; "a",
+    // "leftshoulder") to the buttons they press.
+    using NamedShortcuts = std::map<std::string, std::vector<std::string>, std::less<>>;
+    // The fixed shortcuts (the focus controls, F1, Escape and B backing out)
+    // joined by the named ones; the keys of "UseButton" press the focused
+    // piece too. Names SDL does not know are skipped.
+    static Shortcuts WithActions(const NamedShortcuts& keys, const NamedShortcuts& pad);
 
     static constexpr float kStickDeadZone = 0.2f;
 
@@ -55,6 +64,9 @@ class InputRouter {
     void Handle(const SDL_Event& event, const UiLayout& layout, const Surface& surface);
     // Once per frame: keys and gamepad into the joystick, the caret blink.
     void Update(Engine& engine, double realTime);
+
+    // Takes effect from the next event on.
+    void SetShortcuts(Shortcuts shortcuts) { _shortcuts = std::move(shortcuts); }
 
     UiInput& Ui() { return _ui; }
     const UiInput& Ui() const { return _ui; }

@@ -1,0 +1,84 @@
+// The flow around the game scene: the wardrobe closes when the game starts,
+// and the end screen's way back to the main menu ends the flow.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "app/MatchFlow.h"
+#include "core/EventManager.h"
+#include "core/EventNames.h"
+#include "core/UpdateManager.h"
+#include "customization/CustomizationManager.h"
+#include "customization/PlayerCustomization.h"
+#include "engine/audio/AudioBackend.h"
+#include "engine/audio/AudioNullBackend.h"
+#include "engine/platform/PlatformHeadless.h"
+#include "engine/platform/Settings.h"
+#include "engine/scene/Application.h"
+#include "hud/PopupManager.h"
+#include "hud/PopupPrefabs.h"
+
+namespace vexor::app {
+namespace {
+
+using Popup = hud::PopupManager::Popup;
+
+class MatchFlowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        engine::Settings::SetCurrent(std::make_unique<engine::Settings>());
+        engine::PlatformServices::SetCurrent(std::make_unique<engine::PlatformHeadless>());
+        engine::AudioBackend::SetCurrent(std::make_unique<engine::AudioNullBackend>());
+        core::EventManager::Make();
+        core::UpdateManager::Make();
+        customization::CustomizationManager::Make();
+        hud::RegisterPopupPrefabs(app.GetResources());
+        popups = hud::PopupManager::Make();
+        flow = std::make_unique<MatchFlow>(app.App(), PlayRequest{}, MatchScreens::Kind::Window);
+    }
+    void TearDown() override {
+        app.GetEngine().DestroyAllNodes();
+        flow.reset();
+        engine::AudioBackend::SetCurrent(nullptr);
+        engine::PlatformServices::SetCurrent(nullptr);
+        engine::Settings::SetCurrent(nullptr);
+    }
+    void Enter(std::string_view scene) {
+        ASSERT_TRUE(app.Scenes().Load(scene));
+        app.Step();
+        app.Step();
+    }
+
+    engine::TestApplication app;
+    hud::PopupManager* popups = nullptr;
+    std::unique_ptr<MatchFlow> flow;
+};
+
+TEST_F(MatchFlowTest, TheGameStartClosesTheWardrobe) {
+    Enter(MatchFlow::kGameScene);
+    const auto& data = customization::PlayerCustomization::PreAllocData();
+    customization::PlayerCustomization::FillFromMatch(*data);
+    popups->Open(Popup::PlayerCustomization, data);
+    app.Step();
+    ASSERT_TRUE(popups->IsOpen(Popup::PlayerCustomization));
+    core::EventManager::i()->Dispatch(
+        core::EventNames::GameStarted,
+        std::make_shared<core::EventGameStartData>(std::vector<std::uint8_t>{2}));
+    app.Step();
+    EXPECT_FALSE(popups->IsOpen(Popup::PlayerCustomization));
+}
+
+TEST_F(MatchFlowTest, TheMainMenuAfterTheGameSceneEndsTheFlow) {
+    Enter(MatchFlow::kMainMenuScene);
+    EXPECT_FALSE(flow->Finished()) << "the first menu is the way in";
+    Enter(MatchFlow::kGameScene);
+    EXPECT_FALSE(flow->Finished());
+    Enter(MatchFlow::kMainMenuScene);
+    EXPECT_TRUE(flow->Finished());
+    EXPECT_EQ(flow->ExitCode(), 0);
+}
+
+}  // namespace
+}  // namespace vexor::app

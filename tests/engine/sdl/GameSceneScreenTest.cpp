@@ -1,0 +1,223 @@
+// The game scene of the windowed client with its screens, as a player sees
+// it: the lobby with its player list and the wardrobe on a remapped key, the
+// role reveal over everything, then the gameplay buttons.
+
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "TestDisplay.h"
+#include "app/ActionKeys.h"
+#include "app/MatchScreens.h"
+#include "app/StationScene.h"
+#include "content/StationContent.h"
+#include "core/EventManager.h"
+#include "core/UpdateManager.h"
+#include "customization/CustomizationManager.h"
+#include "engine/platform/PlatformHeadless.h"
+#include "engine/platform/Settings.h"
+#include "engine/scene/Node.h"
+#include "engine/scene/SceneManager.h"
+#include "engine/ui/UiLayout.h"
+#include "hud/ActionBindings.h"
+#include "hud/ActionButton.h"
+#include "hud/GameStartEndUI.h"
+#include "hud/PlayerListUI.h"
+#include "hud/PopupManager.h"
+#include "hud/PopupPrefabs.h"
+#include "hud/UI.h"
+#include "hud/UiKit.h"
+#include "match/AvatarPrefab.h"
+#include "match/GameplayManager.h"
+#include "match/MatchSession.h"
+#include "match/World.h"
+#include "protocol/GameMessageSink.h"
+#include "protocol/PacketHelper.h"
+#include "schema/game_generated.h"
+
+namespace vexor::engine::sdl::test {
+namespace {
+
+using protocol::GameUDPEndpoints;
+using Pixel = WindowFixture::Pixel;
+using Popup = hud::PopupManager::Popup;
+
+struct Session final : match::MatchSession {
+    std::uint8_t LocalPlayerNumber() const override { return 1; }
+    std::string LocalProfileName() const override { return "Me"; }
+    std::string JoinedRoomID() const override { return "ROOM42"; }
+    bool TransportExists() const override { return false; }
+    void DisconnectTransport() override {}
+    void StartReplay(float, float) override {}
+    void CloseRouterSession() override {}
+    void SetWaitPopupOpen(bool) override {}
+    void ShowKickedPopup(std::string_view, std::string_view, std::function<void()>) override {}
+};
+
+struct Quiet final : protocol::GameMessageSink {
+    void Send(GameUDPEndpoints, std::span<const std::uint8_t>, bool) override {}
+};
+
+Pixel Of(Color c) {
+    return {static_cast<int>(c.r * 255), static_cast<int>(c.g * 255), static_cast<int>(c.b * 255)};
+}
+
+class GameSceneScreenTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string why;
+        fixture = WindowFixture::Make(why);
+        if (!fixture)
+            GTEST_SKIP() << why;
+        Settings::SetCurrent(std::make_unique<Settings>());
+        PlatformServices::SetCurrent(std::make_unique<PlatformHeadless>());
+        core::EventManager::Make();
+        core::UpdateManager::Make();
+        customization::CustomizationManager::Make();
+        protocol::PacketHelper::SetSink(&quiet);
+        match::MatchSession::SetCurrent(std::make_unique<Session>());
+        const auto root = content::FindDataRoot();
+        ASSERT_TRUE(root);
+        auto loaded =
+            content::StationMap::Load(*root / content::kConfigsFolder / content::kStationMapFile);
+        ASSERT_TRUE(loaded.ok()) << loaded.error().ToString();
+        map = std::move(loaded.value());
+        auto clips = match::AvatarPrefab::LoadClips(*root);
+        ASSERT_TRUE(clips.ok()) << clips.error();
+        TestApplication& app = fixture->App();
+        match::AvatarPrefab::Register(app.App(), map.avatar, std::move(clips.value()));
+        hud::RegisterPopupPrefabs(app.GetResources());
+        app::MatchScreens::RegisterPrefabs(app.App());
+        app.Scenes().Register("Game", [this](Engine& engine) {
+            hud::CreatePopupLayer(engine);
+            world = &app::StationScene::Build(fixture->App().App(), map,
+                                              app::MatchScreens::Kind::Window);
+        });
+        popups = hud::PopupManager::Make();
+        ASSERT_TRUE(app.Scenes().Load("Game"));
+        app::FollowActionKeys(fixture->GetWindow().Input());
+        gm = match::GameplayManager::Make();
+        gm->GameSettings.MaxPlayers = 10;
+        gm->GameSettings.CrewVisionRadius = 8;
+        fixture->Frame();
+        ASSERT_NE(world, nullptr);
+        hud = dynamic_cast<hud::UI*>(world->GetGameUI());
+        ASSERT_NE(hud, nullptr);
+        gm->AddPlayer(1, 2, 0, 0, false, "Me");   // yellow
+        gm->AddPlayer(2, 4, 0, 0, false, "Bot");  // green
+        Settle();
+    }
+    void TearDown() override {
+        app::StopFollowingActionKeys();
+        if (fixture)
+            fixture->GetEngine().DestroyAllNodes();
+        protocol::PacketHelper::SetSink(nullptr);
+        match::MatchSession::SetCurrent(nullptr);
+        PlatformServices::SetCurrent(nullptr);
+        Settings::SetCurrent(nullptr);
+    }
+
+    void Settle(const std::string& screenshot = {}, int frames = 40) {
+        for (int i = 0; i < frames; ++i)
+            fixture->Frame();
+        fixture->Frame(screenshot);
+    }
+    const UiElement* Drawn(const Node& node) const {
+        return fixture->GetWindow().Renderer().Layout().Find(node);
+    }
+    void Click(const Node& node) {
+        const UiElement* element = Drawn(node);
+        ASSERT_NE(element, nullptr) << node.Name() << " is not drawn";
+        fixture->Click(element->rect.Center().x, element->rect.Center().y);
+    }
+    void Press(int key) {
+        fixture->Key(key);
+        fixture->Frame();
+        fixture->Key(key, false);
+        fixture->Frame();
+    }
+    void StartGame(std::vector<std::uint8_t> vexors) {
+        flatbuffers::FlatBufferBuilder fbb;
+        std::vector<std::int8_t> tasks, sets;
+        fbb.Finish(UDPPackets::CreateGameStartDirect(fbb, &vexors, &tasks, 0, &sets));
+        gm->OnMessage(GameUDPEndpoints::GameStart, {fbb.GetBufferPointer(), fbb.GetSize()}, 0);
+    }
+
+    std::unique_ptr<WindowFixture> fixture;
+    Quiet quiet;
+    content::StationMap map;
+    match::World* world = nullptr;
+    match::GameplayManager* gm = nullptr;
+    hud::PopupManager* popups = nullptr;
+    hud::UI* hud = nullptr;
+};
+
+TEST_F(GameSceneScreenTest, TheLobbyOpensItsPlayerListAndTheWardrobeOnItsRemappedKey) {
+    fixture->Frame("scene_lobby");
+    Node* wait = hud->parts.waitUI.Get();
+    ASSERT_NE(wait, nullptr);
+    Node* button = wait->FindChild(app::MatchScreens::kPlayersButton);
+    ASSERT_NE(button, nullptr);
+    auto* list = wait->GetComponentInChildren<hud::PlayerListUI>(true);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(Drawn(list->GetNode()), nullptr) << "the list starts closed";
+    // The players button stands in the top right corner, in the panel colour.
+    const UiElement* drawn = Drawn(*button);
+    ASSERT_NE(drawn, nullptr);
+    EXPECT_GT(drawn->rect.x, WindowFixture::kWidth * 0.75f);
+    EXPECT_LT(drawn->rect.y, WindowFixture::kHeight * 0.2f);
+    EXPECT_TRUE(Near(fixture->At(drawn->rect.Center().x, drawn->rect.y + drawn->rect.h * 0.2f),
+                     Of(hud::kit::kPanelColour), 30));
+
+    Click(*button);
+    Settle("scene_lobby_list");
+    ASSERT_NE(Drawn(list->GetNode()), nullptr);
+    EXPECT_EQ(list->CardCount(), 2u);
+    const ScreenRect card = Drawn(*list->Card(2))->rect;
+    EXPECT_GT(card.x, WindowFixture::kWidth / 2.0f) << "the list sits on the right";
+    Click(*button);
+    Settle();
+    EXPECT_FALSE(list->GetNode().ActiveSelf()) << "the button closes it again";
+
+    // At the wardrobe; the player moved its key from G to K.
+    hud->parts.customizeButton->SetActive(true);
+    ASSERT_TRUE(hud::ActionBindings::SetKey(Settings::Current(), "CustomizeButton", "K"));
+    Press(SDLK_g);
+    EXPECT_FALSE(popups->IsOpen(Popup::PlayerCustomization));
+    Press(SDLK_k);
+    EXPECT_TRUE(popups->IsOpen(Popup::PlayerCustomization));
+    Settle("scene_wardrobe");
+}
+
+TEST_F(GameSceneScreenTest, TheRevealCoversTheSceneThenTheAgentsButtonsShow) {
+    StartGame({2});
+    Settle("scene_reveal", 20);
+    auto* reveal = dynamic_cast<hud::GameStartEndUI*>(world->GetGameStartEndUI());
+    ASSERT_NE(reveal, nullptr);
+    EXPECT_TRUE(reveal->GetNode().ActiveSelf());
+    // The reveal's backdrop over the station and the HUD, corner to corner.
+    EXPECT_TRUE(Near(fixture->At(4, 4), Of(hud::kit::kScreenColour), 12));
+    EXPECT_TRUE(Near(fixture->At(WindowFixture::kWidth - 4, WindowFixture::kHeight - 4),
+                     Of(hud::kit::kScreenColour), 12));
+    EXPECT_FALSE(world->LocalPlayerInputEnabled());
+
+    Settle("scene_playing", static_cast<int>((hud::GameStartEndUI::kStartSeconds + 2) * 60));
+    EXPECT_FALSE(reveal->GetNode().ActiveSelf());
+    EXPECT_TRUE(world->LocalPlayerInputEnabled());
+    // An Agent's use button: shown and dimmed, nothing in reach.
+    hud::ActionButton* use = hud->buttons.use.Get();
+    ASSERT_NE(use, nullptr);
+    const UiElement* drawn = Drawn(use->GetNode());
+    ASSERT_NE(drawn, nullptr);
+    EXPECT_GT(drawn->rect.Center().x, WindowFixture::kWidth * 0.75f);
+    EXPECT_GT(drawn->rect.Center().y, WindowFixture::kHeight * 0.6f);
+    EXPECT_EQ(Drawn(hud->buttons.kill->GetNode()), nullptr) << "an Agent has no kill button";
+    EXPECT_EQ(Drawn(*hud->parts.waitUI), nullptr) << "the lobby's screens went";
+}
+
+}  // namespace
+}  // namespace vexor::engine::sdl::test
