@@ -206,6 +206,26 @@ TEST_F(WorldTest, DeparturesRefillTheTableOfOtherPlayersWithoutGaps) {
     EXPECT_EQ(world->NumPlayers(), 4);
 }
 
+TEST_F(WorldTest, AvatarsWearThePetsOfTheMatchAndItsChanges) {
+    gm->AddPlayer(1, 1, 0, 0, false, "P1");
+    gm->AddPlayer(2, 2, 0, 3, false, "P2");
+    EXPECT_EQ(Avatar(1).GetPet(), nullptr);
+    ASSERT_NE(Avatar(2).GetPet(), nullptr) << "a player joins with its pet";
+    const auto customize = [&](int number, int hat, int pet) {
+        const Bytes message = Finish([&](auto& fbb) {
+            return UDPPackets::CreatePlayerHatPetCustomizeResponse(fbb, number, pet, hat);
+        });
+        gm->OnMessage(GameUDPEndpoints::PlayerHatPetCustomize, message, 0);
+    };
+    customize(1, 2, 5);
+    EXPECT_NE(Avatar(1).GetPet(), nullptr);
+    EXPECT_EQ(Avatar(1).HatNumber, 2);
+    customize(2, 0, 0);
+    EXPECT_EQ(Avatar(2).GetPet(), nullptr) << "pet 0 takes it away";
+    Leave(1);
+    EXPECT_EQ(Avatar(1).GetPet(), nullptr) << "a pet leaves with its player";
+}
+
 TEST_F(WorldTest, ANoticeNamesWhoLeftAndHow) {
     Join({1, 2, 3});
     Leave(2);
