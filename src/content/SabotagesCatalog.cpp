@@ -68,6 +68,14 @@ ContentResult<SabotagesCatalog> SabotagesCatalog::Load(const std::filesystem::pa
 
 ContentResult<SabotagesCatalog> SabotagesCatalog::FromBytes(std::vector<std::uint8_t> bytes,
                                                             std::string fileName) {
+    auto catalog = FromBytesDroppingBad(std::move(bytes), std::move(fileName));
+    if (catalog && !catalog->_problems.empty())
+        return catalog->_problems.front();
+    return catalog;
+}
+
+ContentResult<SabotagesCatalog> SabotagesCatalog::FromBytesDroppingBad(
+    std::vector<std::uint8_t> bytes, std::string fileName) {
     if (!protocol::ReadVerifiedSilent<Vexor::Config::SabotagesConfig>(bytes)) {
         return CatalogError(fileName, "", "not a valid SabotagesConfig buffer");
     }
@@ -76,23 +84,30 @@ ContentResult<SabotagesCatalog> SabotagesCatalog::FromBytes(std::vector<std::uin
     if (sabotages == nullptr || sabotages->size() == 0) {
         return CatalogError(fileName, "Sabotages", "the catalogue has no sabotages");
     }
+    // A later entry repeating a kept ID or name is the one dropped.
     std::set<int> ids;
     std::set<std::string_view> seenNames;
+    catalog._usable.assign(sabotages->size(), false);
     for (flatbuffers::uoffset_t i = 0; i < sabotages->size(); ++i) {
         const Sabotage& sabotage = *sabotages->Get(i);
         std::string path = "Sabotages[" + std::to_string(i) + "].";
-        if (sabotage.ID() < 1 || sabotage.ID() > kMaxSabotageId ||
-            !ids.insert(sabotage.ID()).second) {
-            return CatalogError(fileName, path + "ID", "IDs are unique, from 1 to 127");
+        std::string field = "ID";
+        std::string problem;
+        if (sabotage.ID() < 1 || sabotage.ID() > kMaxSabotageId || ids.count(sabotage.ID())) {
+            problem = "IDs are unique, from 1 to 127";
+        } else if (seenNames.count(Text(sabotage.Name()))) {
+            field = "Name";
+            problem = "duplicate name \"" + std::string(Text(sabotage.Name())) + "\"";
+        } else {
+            problem = CheckEntry(sabotage, field);
         }
-        if (!seenNames.insert(Text(sabotage.Name())).second) {
-            return CatalogError(fileName, path + "Name",
-                                "duplicate name \"" + std::string(Text(sabotage.Name())) + "\"");
+        if (!problem.empty()) {
+            catalog._problems.push_back(CatalogError(fileName, path + field, problem));
+            continue;
         }
-        std::string field;
-        std::string problem = CheckEntry(sabotage, field);
-        if (!problem.empty())
-            return CatalogError(fileName, path + field, problem);
+        ids.insert(sabotage.ID());
+        seenNames.insert(Text(sabotage.Name()));
+        catalog._usable[i] = true;
     }
     return catalog;
 }
@@ -101,8 +116,17 @@ const Vexor::Config::SabotagesConfig* SabotagesCatalog::Root() const {
     return flatbuffers::GetRoot<Vexor::Config::SabotagesConfig>(_bytes.data());
 }
 
+std::vector<const Sabotage*> SabotagesCatalog::Usable() const {
+    std::vector<const Sabotage*> kept;
+    const auto& list = *Root()->Sabotages();
+    for (flatbuffers::uoffset_t i = 0; i < list.size(); ++i)
+        if (_usable[i])
+            kept.push_back(list.Get(i));
+    return kept;
+}
+
 const Sabotage* SabotagesCatalog::Find(int id) const {
-    for (const Sabotage* sabotage : *Root()->Sabotages()) {
+    for (const Sabotage* sabotage : Usable()) {
         if (sabotage->ID() == id)
             return sabotage;
     }
@@ -110,7 +134,7 @@ const Sabotage* SabotagesCatalog::Find(int id) const {
 }
 
 const Sabotage* SabotagesCatalog::FindByName(std::string_view name) const {
-    for (const Sabotage* sabotage : *Root()->Sabotages()) {
+    for (const Sabotage* sabotage : Usable()) {
         if (Text(sabotage->Name()) == name)
             return sabotage;
     }
