@@ -1,3 +1,4 @@
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -133,6 +134,13 @@ TEST_F(SabotageMapScreenTest, TheCloseControlHidesTheMap) {
                                   {191, 199, 204}, 12),
               WindowFixture::kWidth * WindowFixture::kHeight * 9 / 10)
         << "the station shows again, undimmed";
+
+    _manager->ShowSabotageMap();
+    _fixture->Frame();
+    _fixture->Key(SDLK_ESCAPE);
+    _fixture->Key(SDLK_ESCAPE, false);
+    _fixture->Frame();
+    EXPECT_FALSE(_manager->IsSabotageMapShown()) << "Escape presses the close control";
 }
 
 }  // namespace
