@@ -1,6 +1,7 @@
 #include "app/MatchScreens.h"
 
 #include <string>
+#include <string_view>
 
 #include "common/Log.h"
 #include "customization/PlayerCustomization.h"
@@ -13,6 +14,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/VirtualJoystick.h"
+#include "frontend/ShareRoomCode.h"
 #include "hud/GameStartEndUI.h"
 #include "hud/GameUIPrefab.h"
 #include "hud/PlayerListUI.h"
@@ -49,7 +51,28 @@ void OpenWardrobe() {
     popups->Open(hud::PopupManager::Popup::PlayerCustomization, data);
 }
 
+// The room's link for the share button. No link shortener is deployed: the
+// link is the room's own.
+void LinkShare(hud::UI& ui) {
+    Node* screen = ui.parts.screen.Get();
+    if (!screen)
+        return;
+    Node& node = *screen->CreateChild("ShareRoomCode");
+    node.SetActive(false);
+    node.AddComponent<frontend::ShareRoomCode>()->shorten =
+        [](std::string_view longLink, const frontend::ShareRoomCode::LinkDone& done) {
+            done(std::string(longLink));
+        };
+    ui.links.makeShareLink = [live = engine::Ref<Node>(&node)] {
+        if (Node* share = live.Get()) {
+            share->SetActive(false);
+            share->SetActive(true);  // asks again
+        }
+    };
+}
+
 void Link(hud::UI& ui) {
+    LinkShare(ui);
     ui.links.openWardrobe = &OpenWardrobe;
     ui.links.showEmergencyPopup = [] {
         if (auto* panel = meetings::EmergencyMeetingUI::instance)

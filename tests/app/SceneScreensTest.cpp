@@ -19,10 +19,12 @@
 #include "engine/platform/Settings.h"
 #include "engine/scene/Application.h"
 #include "engine/scene/Node.h"
+#include "frontend/ShareRoomCode.h"
 #include "hud/GameStartEndUI.h"
 #include "hud/PlayerListUI.h"
 #include "hud/UI.h"
 #include "match/AvatarPrefab.h"
+#include "match/GameplayManager.h"
 #include "match/MatchLog.h"
 #include "match/PlayerController.h"
 #include "match/World.h"
@@ -145,6 +147,22 @@ TEST_P(SceneScreensTest, InAWindowTheTaskManagerHoldsTheRoomsAndTheLobbyHasItsLi
     ASSERT_NE(list, nullptr);
     EXPECT_FALSE(list->GetNode().ActiveSelf());
     EXPECT_NE(wait->FindChild(MatchScreens::kPlayersButton), nullptr);
+}
+
+TEST_P(SceneScreensTest, InAWindowTheRoomCodeButtonSharesTheRoomsLink) {
+    if (GetParam() == Kind::Headless)
+        GTEST_SKIP() << "no HUD without a window";
+    auto* gm = match::GameplayManager::Make();
+    gm->GameSettings.RoomID = "ROOM42";
+    auto* hud = dynamic_cast<hud::UI*>(world->GetGameUI());
+    ASSERT_NE(hud, nullptr);
+    hud->OnClickRoomCode();
+    app.Step();
+    app.Step();
+    const std::string link = frontend::ShareRoomCode::RoomLink("ROOM42");
+    EXPECT_EQ(hud->ShareableLink, link);
+    // Without a share sheet the shared text lands on the clipboard.
+    EXPECT_TRUE(engine::PlatformServices::Current().ClipboardText().ends_with("\n" + link));
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, SceneScreensTest, ::testing::Values(Kind::Headless, Kind::Window),
