@@ -12,12 +12,13 @@ namespace vexor::app {
 // The match's screens of the game scene.
 //
 // In a window: the HUD (its wardrobe opens the customization popup, its use
-// button starts tasks, its emergency button opens the meeting's popup), the
-// role reveal and end screen, the lobby's player list with its open button,
-// the meeting screens and the task manager. In a window or not, then, the
-// match log: it prints the match, and its stand-ins answer every MatchHooks
-// interface no screen answers (all of them without a window). So each
-// interface has exactly one answerer.
+// button starts tasks, its emergency button opens the meeting's popup, its
+// room code shares the room's link), the role reveal and end screen, the
+// lobby's player list with its open button, the meeting screens and the
+// task manager. In a window or not, then, the match log: it prints the
+// match, and its stand-ins answer every MatchHooks interface no screen
+// answers (all of them without a window). So each interface has exactly one
+// answerer.
 class MatchScreens {
   public:
     enum class Kind { Headless, Window };
