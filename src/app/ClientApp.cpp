@@ -185,6 +185,7 @@ void ClientApp::Boot() {
     hud::PopupManager::Make();
     core::UpdateManager::Make();
     customization::CustomizationManager::Make();
+    _options.play.menu = _desktop && _options.play.kind == PlayRequest::Kind::None;
     _flow = std::make_unique<MatchFlow>(
         *_app, _options.play, _desktop ? MatchScreens::Kind::Window : MatchScreens::Kind::Headless);
     if (auto loaded = _app->Scenes().Load(MatchFlow::kMainMenuScene); !loaded)
@@ -199,7 +200,11 @@ void ClientApp::Boot() {
                 core::EventNames::DeepLinkReceived,
                 std::string(slash == std::string_view::npos ? url : url.substr(slash + 1)));
     });
-    _linkPoll = engine.AddHook(engine::FramePhase::BeginFrame, [this] { _links->Poll(); });
+    // Links wait for the first scene: the menu acts on them.
+    _linkPoll = engine.AddHook(engine::FramePhase::BeginFrame, [this] {
+        if (!_app->Scenes().ActiveScene().empty())
+            _links->Poll();
+    });
     if (_desktop) {
         BuildStatusScreen();
         FollowActionKeys(_desktop->GetWindow().Input());
@@ -241,6 +246,7 @@ void ClientApp::BuildStatusScreen() {
                        {"Rate us", open(hud::PopupManager::Popup::RateUs)}};
     auto& screen = app::BuildStatusScreen(_app->GetEngine(), std::move(sources));
     _status = &screen;
+    screen.SetShown(!_options.play.menu);
     screen.Follow(
         std::make_unique<LogFeed>(std::vector<std::string>{"match", "client", "account", "local"}));
 }
@@ -272,8 +278,9 @@ void ClientApp::Shutdown() {
 }
 
 void ClientApp::OnGameLoaded() {
+    // Over the main menu the log waits behind its key.
     if (StatusScreen* status = _status.Get())
-        status->SetShown(true);
+        status->SetShown(!_options.play.menu);
     if (auto* user = frontend::UserManager::i())
         Log::Info(kTag, "main menu: player \"", user->CurrentUser.Name, "\"");
 }

@@ -20,6 +20,9 @@ struct PlayRequest {
     int vexors = 1;
     // Quit once the match has ended (or could not be joined).
     bool exitAfterGame = false;
+    // The player picks in the main menu (a window and nothing asked for);
+    // the flow then only hosts the match.
+    bool menu = false;
 };
 
 // What the client was asked to do on its command line.

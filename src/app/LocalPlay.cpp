@@ -1,6 +1,8 @@
 #include "app/LocalPlay.h"
 
+#include <chrono>
 #include <random>
+#include <utility>
 
 #include "common/Log.h"
 #include "content/StationContent.h"
@@ -47,15 +49,17 @@ std::optional<server::bots::RunReport> LocalPlay::WaitForBots() {
     return _botRun.get();
 }
 
-void LocalPlay::StartBots(std::uint64_t seed) {
-    if (_botRun.valid() || _bots <= 0)
+void LocalPlay::StartBots(std::uint64_t seed, std::string joinCode) {
+    using namespace std::chrono_literals;
+    if (_bots <= 0 || (_botRun.valid() && _botRun.wait_for(0s) != std::future_status::ready))
         return;
     server::bots::BotRunOptions options;
     options.routerHost = RouterHost();
     options.routerPort = RouterPort();
     options.rooms = 1;
     options.perRoom = _bots;
-    options.publicRooms = true;
+    options.publicRooms = joinCode.empty();
+    options.joinCode = std::move(joinCode);
     options.seed = seed ? seed : static_cast<std::uint64_t>(std::random_device{}());
     _botRun = std::async(std::launch::async, [options]() -> std::optional<server::bots::RunReport> {
         const auto root = content::FindDataRoot();

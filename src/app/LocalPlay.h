@@ -31,8 +31,9 @@ class LocalPlay {
     std::string RouterHost() const;
     std::uint16_t RouterPort() const;
     // The bots ask for a public match like the client did and land in its
-    // room. Once only.
-    void StartBots(std::uint64_t seed = 0);
+    // room, or join the room of `joinCode`. Once per match: a call while
+    // they still play changes nothing.
+    void StartBots(std::uint64_t seed = 0, std::string joinCode = {});
     // The bots' run once every room they were in has ended (blocks);
     // nothing when they never started.
     std::optional<server::bots::RunReport> WaitForBots();

@@ -13,6 +13,8 @@
 #include "engine/platform/PlatformServices.h"
 #include "engine/scene/Application.h"
 #include "engine/scene/Node.h"
+#include "frontend/LevelLoader.h"
+#include "frontend/MainMenuUI.h"
 #include "frontend/UserManager.h"
 #include "hud/GenericPopup.h"
 #include "hud/PopupManager.h"
@@ -30,8 +32,6 @@ using net::game::UDPManager;
 
 namespace {
 constexpr std::string_view kTag = "client";
-// The load is done once its progress reaches this, activation held.
-constexpr float kLoadedProgress = 0.9f;
 }  // namespace
 
 MatchFlow::MatchFlow(engine::Application& app, PlayRequest request, MatchScreens::Kind screens)
@@ -41,12 +41,12 @@ MatchFlow::MatchFlow(engine::Application& app, PlayRequest request, MatchScreens
     RegisterScenes();
     match::MatchSession::SetCurrent(std::make_unique<ClientMatchSession>());
     UDPManager::SetMatchGateway(std::make_unique<TransportMatchGateway>());
-    UDPManager::SetPopups(std::make_unique<TransportPopupsAdapter>([this] { CancelHeldLoad(); }));
+    UDPManager::SetPopups(std::make_unique<TransportPopupsAdapter>([] {
+        if (auto* loader = frontend::LevelLoader::i())
+            loader->Cancel();
+    }));
     Subscribe(true);
-    _watch = _app.GetEngine().AddHook(engine::FramePhase::BeginFrame, [this] {
-        WatchLoad();
-        WatchPopups();
-    });
+    _watch = _app.GetEngine().AddHook(engine::FramePhase::BeginFrame, [this] { WatchPopups(); });
 }
 
 MatchFlow::~MatchFlow() {
@@ -98,6 +98,9 @@ void MatchFlow::RegisterScenes() {
     auto& scenes = _app.Scenes();
     scenes.Register(std::string(kMainMenuScene), [this](engine::Engine& engine) {
         hud::CreatePopupLayer(engine);
+        frontend::LevelLoader::Create(engine);
+        if (_request.menu)
+            frontend::MainMenuUI::Build(engine);
         // The end screen's tap leads back here: the match is over.
         if (_entered)
             Finish(0);
@@ -155,44 +158,25 @@ void MatchFlow::OnGameLoaded(const core::EventDataPtr&) {
 }
 
 void MatchFlow::OnStartGameLoad(const core::EventDataPtr& data) {
+    // The menu loads the scene itself.
+    if (_request.menu)
+        return;
     auto room = core::EventCast<core::EventDataString>(data);
     Log::Info(kTag, "room ", room ? room->value : std::string("?"),
               " assigned; loading the game scene");
-    auto load = _app.Scenes().LoadAsync(kGameScene, false);
-    if (!load) {
-        Log::Error(kTag, load.error());
+    auto* loader = frontend::LevelLoader::i();
+    if (Status loading = loader ? loader->Load(kGameScene) : Status::Fail("no level loader");
+        !loading) {
+        Log::Error(kTag, loading.error());
         return Finish(1);
     }
-    _load = load.value();
-}
-
-// Activates the loaded scene once the game transport is connected.
-void MatchFlow::WatchLoad() {
-    if (!_load || _load->ActivationAllowed())
-        return;
-    auto* transport = UDPManager::i();
-    if (_load->Progress() >= kLoadedProgress && transport && transport->IsConnected()) {
-        Log::Info(kTag, "connected to the game server; entering the room");
-        _load->AllowActivation(true);
-    }
-}
-
-// A connection that failed before the game scene activated leaves nothing
-// to enter: the load goes, or it would hold every later one (the popup's way
-// home among them).
-void MatchFlow::CancelHeldLoad() {
-    if (_load && !_load->IsDone()) {
-        Log::Info(kTag, "no connection to the game server; the game scene is not entered");
-        _app.Scenes().Cancel(*_load);
-    }
-    _load.reset();
 }
 
 // Without menus nobody reads a popup: one that reports a failure ends the
 // flow, its text in the log.
 void MatchFlow::WatchPopups() {
     auto* popups = hud::PopupManager::i();
-    if (_finished || !popups || !popups->IsOpen(hud::PopupManager::Popup::Generic))
+    if (_request.menu || _finished || !popups || !popups->IsOpen(hud::PopupManager::Popup::Generic))
         return;
     auto* popup =
         dynamic_cast<hud::GenericPopup*>(popups->GetPopup(hud::PopupManager::Popup::Generic));
@@ -207,12 +191,16 @@ void MatchFlow::WatchPopups() {
 }
 
 void MatchFlow::OnJoinFailed(const core::EventDataPtr& data) {
+    if (_request.menu)
+        return;
     auto message = core::EventCast<core::EventDataString>(data);
     Log::Error(kTag, "joining the room failed: ", message ? message->value : std::string());
     Finish(1);
 }
 
 void MatchFlow::OnFindRoomFailed(const core::EventDataPtr&) {
+    if (_request.menu)
+        return;
     Log::Error(kTag, "the room could not be found");
     Finish(1);
 }

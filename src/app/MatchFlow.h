@@ -15,10 +15,10 @@
 
 namespace vexor::app {
 
-// The menu's path into a match without the menu screens: once the profile
-// is known it asks for the requested room; when a room is assigned it loads
-// the game scene with activation held until the game transport is
-// connected (a connection that fails instead cancels the load); then the
+// The scenes and the match's adapters, and the path into a match without
+// the menu screens: once the profile is known it asks for the requested
+// room; when a room is assigned the menu scene's LevelLoader loads the game
+// scene (with the main menu, request.menu, the menu asks and loads); then the
 // world and the match state machine take over in the station scene with the
 // match's screens of `screens` (MatchScreens). The flow is over when the
 // match log printed the end (headless) or the end screen led back to the
@@ -46,8 +46,6 @@ class MatchFlow final : public engine::Object {
     void OnJoinFailed(const core::EventDataPtr& data);
     void OnFindRoomFailed(const core::EventDataPtr& data);
     void OnGameStarted(const core::EventDataPtr& data);
-    void WatchLoad();
-    void CancelHeldLoad();
     void WatchPopups();
     void Finish(int exitCode);
     void Subscribe(bool listen);
@@ -58,7 +56,6 @@ class MatchFlow final : public engine::Object {
     // The game scene is built from it; without one the scene has only the
     // world and its screens.
     std::optional<content::StationMap> _station;
-    std::shared_ptr<engine::SceneLoad> _load;
     engine::HookHandle _watch{};
     bool _asked = false;
     bool _entered = false;  // the game scene was built

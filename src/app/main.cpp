@@ -11,6 +11,7 @@
 #include "app/CommandLine.h"
 #include "app/LocalPlay.h"
 #include "common/Log.h"
+#include "frontend/UserManager.h"
 #include "server/app/ServerConfig.h"
 
 namespace {
@@ -48,7 +49,9 @@ int RunLocal(ClientOptions options) {
     }
     LocalPlay& play = *local.value();
     options.router = vexor::net::router::HostPort{play.RouterHost(), play.RouterPort()};
-    if (options.play.kind == PlayRequest::Kind::None)
+    // With a window the player picks in the main menu.
+    const bool window = HasDisplay() && !options.headless;
+    if (options.play.kind == PlayRequest::Kind::None && !window)
         options.play.kind = PlayRequest::Kind::Public;
     if (options.empty)
         options.play.exitAfterGame = !HasDisplay();
@@ -58,7 +61,12 @@ int RunLocal(ClientOptions options) {
         return 2;
     }
     ClientApp client(std::move(options), std::move(router.value()));
-    client.SetOnRoomJoined([&play] { play.StartBots(); });
+    // From the menu the room may be private or filtered by another language:
+    // the bots come by its code.
+    client.SetOnRoomJoined([&play, window] {
+        auto* user = vexor::frontend::UserManager::i();
+        play.StartBots(0, window && user ? user->JoinedRoomID : std::string());
+    });
     return client.Run();
 }
 

@@ -249,12 +249,12 @@ void MainMenuUI::Start() {
     if (Node* editor = m_NameChangeView.Get())
         editor->SetActive(false);
     // Back from a match: the next one starts from nothing (the world took
-    // the transport and the snapshots with it, the state machine goes now),
+    // the transport and the snapshots with it, the state machine is emptied),
     // and the router session the match closed opens again; its
     // acknowledgement announces the profile already known.
     if (auto* user = UserManager::i(); user && user->IsUserGetDone()) {
         if (auto* match = match::GameplayManager::i())
-            match->GetNode().Destroy();
+            match->ResetMatch();
         net::router::Network::Connect();
     }
     if (engine::Text* version = m_Version.Get())

@@ -58,6 +58,17 @@ MatchHud* SceneHud() {
 
 }  // namespace
 
+void GameplayManager::ResetMatch() {
+    GameSettings = {};
+    PlayersList.clear();
+    AliveVexorsCount = 0;
+    GameEndData.reset();
+    IsRoomPrivate = false;
+    IsHost = false;
+    _gameState = State::WaitingForPlayers;
+    _worldState.reset();
+}
+
 void GameplayManager::ApplyJoinAnswer(const UDPPackets::JoinMatchAck& answer) {
     IsRoomPrivate = answer.Private();
     IsHost = answer.IsHost();

@@ -36,6 +36,9 @@ class GameplayManager : public core::Singleton<GameplayManager> {
     // A successful join answer: room flags, settings, state, then every
     // listed player (the local one first), then "g-rjs".
     void ApplyJoinAnswer(const UDPPackets::JoinMatchAck& answer);
+    // Back to what a new manager holds, for the next room: the manager
+    // itself lives on (a destroyed singleton is not made again).
+    void ResetMatch();
 
     void SetGameDetails(int myPlayerNumber, std::string roomID,
                         const UDPPackets::OnlineGameSettings* gameSettings);

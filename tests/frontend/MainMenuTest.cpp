@@ -278,7 +278,12 @@ TEST_F(MainMenuTest, BackFromAMatchTheMenuStartsCleanAndKeepsTheName) {
     EXPECT_EQ(TextOf("MainMenu/MainView/NameView/name"), "Nova2");
 
     // A match: the game scene, its state machine, the router session closed.
-    match::GameplayManager::Make();
+    match::GameplayManager* gm = match::GameplayManager::Make();
+    gm->SetGameDetails(1, "ROOM42", nullptr);
+    gm->AddPlayer(1, 3, 0, 0, false, "Nova2");
+    gm->AddPlayer(2, 4, 0, 0, true, "Bot");
+    gm->IsHost = true;
+    gm->SetState(match::GameplayManager::State::Finished);
     ASSERT_TRUE(app.Scenes().Load("Game"));
     app.Step(0);
     Network::Disconnect();
@@ -293,7 +298,11 @@ TEST_F(MainMenuTest, BackFromAMatchTheMenuStartsCleanAndKeepsTheName) {
         << "the session reopens";
     Advance(2.5);
     Settle();
-    EXPECT_EQ(match::GameplayManager::i(), nullptr) << "the next match starts from nothing";
+    ASSERT_EQ(match::GameplayManager::Make(), gm) << "the manager stays for the next room";
+    EXPECT_TRUE(gm->GetPlayers().empty()) << "the next match starts from nothing";
+    EXPECT_EQ(gm->GetState(), match::GameplayManager::State::WaitingForPlayers);
+    EXPECT_FALSE(gm->IsHost);
+    EXPECT_EQ(gm->GetGameDetails().RoomID, "");
     EXPECT_EQ(router.Count("UG"), 1u) << "the profile is known";
     EXPECT_TRUE(menu->MainViewShown());
     EXPECT_EQ(TextOf("MainMenu/MainView/NameView/name"), "Nova2");
