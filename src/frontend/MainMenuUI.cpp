@@ -507,9 +507,9 @@ void MainMenuUI::LoadGameScene(const core::EventDataPtr& data) {
     auto* app = engine::Application::Current();
     const bool lowEnd =
         net::router::PlatformManager::LowEndDevice && app && app->Scenes().Has(kGameSDScene);
-    if (!loader)
-        return;
-    if (Status loading = loader->Load(lowEnd ? kGameSDScene : kGameScene); !loading) {
+    const Status loading = loader ? loader->Load(lowEnd ? kGameSDScene : kGameScene)
+                                  : Status::Fail("no level loader in the menu scene");
+    if (!loading) {
         Log::Error(kTag, loading.error());
         HideLoadingView();
         ShowMainView();

@@ -2,6 +2,7 @@
 // view, the create panel with its Vexor choice, the join panel refusing a
 // short code and taking a good one.
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include "TestDisplay.h"
@@ -136,6 +137,12 @@ TEST_F(MainMenuScreenTest, ThePrivateRoomPanelsAreClickedThrough) {
     Click(Px(-120, -200));  // Back
     Frames(30);
     EXPECT_FALSE(_menu->RoomSettings()->GetNode().ActiveSelf()) << "slid out and gone";
+    Click(Px(-170, -20));
+    Frames(30);
+    f.Key(SDLK_ESCAPE);
+    Frames(30);
+    EXPECT_FALSE(_menu->RoomSettings()->IsShown()) << "Escape backs out too";
+    EXPECT_TRUE(_menu->MainViewShown());
 
     Click(Px(170, -20));  // Join room
     Frames(30);
