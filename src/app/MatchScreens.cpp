@@ -25,6 +25,8 @@
 #include "match/MatchLog.h"
 #include "meetings/EmergencyMeetingUI.h"
 #include "meetings/MeetingScreen.h"
+#include "sabotage/SabotageManager.h"
+#include "sabotage/SabotagePrefab.h"
 #include "tasks/TaskManager.h"
 #include "tasks/TasksPrefab.h"
 
@@ -34,12 +36,15 @@ namespace {
 
 namespace kit = hud::kit;
 using engine::Node;
+using Station = MatchScreens::Station;
 
 constexpr std::string_view kTag = "client";
 constexpr float kMargin = 22;  // as the HUD's corners
 constexpr float kCorner = 72;
 constexpr float kListScale = 0.78f;
-// The task panels over the HUD, under the meeting screen.
+// The sabotage map, then the task panels, over the HUD and under the
+// meeting screen.
+constexpr int kSabotageMapOrder = 50;
 constexpr int kTaskOverlayOrder = 100;
 
 void OpenWardrobe() {
@@ -162,7 +167,25 @@ void PlaceRoomDetails(hud::UI& ui) {
     corner->SetAnchoredPosition({-kMargin - kCorner / 2, -kMargin * 2 - kCorner - 8});
 }
 
-Node* BuildWindowScreens(Node& screens, match::World::SceneReferences& refs) {
+// The sabotage manager needs the station: its map, its door sets.
+void BuildSabotageManager(Node& screens, hud::UI& ui, const Station& station) {
+    Node* hudCanvas = ui.parts.screen.Get();
+    auto catalog = station.map ? sabotage::LoadSabotagesCatalog() : std::nullopt;
+    if (!hudCanvas || !catalog)
+        return;
+    Node& mapCanvas = FullScreenCanvas(screens.GetEngine(), "SabotageMapCanvas", kSabotageMapOrder);
+    auto& manager = sabotage::BuildSabotageManager({screens, *hudCanvas, mapCanvas, station.doors},
+                                                   *station.map, std::move(*catalog));
+    ui.links.showSabotageMap = sabotage::ShowMapAction(manager);
+    if (auto* emergency = screens.GetComponentInChildren<meetings::EmergencyMeetingUI>(true))
+        emergency->sabotageActive = [] {
+            const auto* sabotages = sabotage::SabotageManager::Instance();
+            return sabotages && sabotages->IsSabotage();
+        };
+}
+
+Node* BuildWindowScreens(Node& screens, match::World::SceneReferences& refs,
+                         const Station& station) {
     auto* app = engine::Application::Current();
     hud::UI& ui = hud::BuildGameUI(screens);
     Link(ui);
@@ -176,7 +199,10 @@ Node* BuildWindowScreens(Node& screens, match::World::SceneReferences& refs) {
             Log::Error(kTag, "no start and end screen: ", made.error());
     }
     meetings::BuildMeetingScreen(screens);
-    return BuildTaskManager(screens, ui);
+    Node* rooms = BuildTaskManager(screens, ui);
+    // After the task manager: it hands the manager its repair points.
+    BuildSabotageManager(screens, ui, station);
+    return rooms;
 }
 
 }  // namespace
@@ -187,10 +213,11 @@ void MatchScreens::RegisterPrefabs(engine::Application& app) {
     tasks::RegisterTaskPanels(app.GetResources());
 }
 
-Node* MatchScreens::Build(Node& screens, match::World::SceneReferences& refs, Kind kind) {
+Node* MatchScreens::Build(Node& screens, match::World::SceneReferences& refs, Kind kind,
+                          const Station& station) {
     Node* rooms = nullptr;
     if (kind == Kind::Window)
-        rooms = BuildWindowScreens(screens, refs);
+        rooms = BuildWindowScreens(screens, refs, station);
     else
         refs.joystick = &BuildStick(screens.GetEngine());
     screens.AddComponent<match::MatchLog>();

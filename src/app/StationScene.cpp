@@ -309,7 +309,8 @@ match::World& StationScene::Build(engine::Application& app, const content::Stati
     refs.ambience = std::string(audio::SoundClips::kGameAmbience);
     Node& world = BuildWorldNode(app, map, refs);
     // The task manager reads its rooms from its own children.
-    Node* taskRooms = MatchScreens::Build(*world.Child(0), refs, screens);
+    Node* taskRooms =
+        MatchScreens::Build(*world.Child(0), refs, screens, {&map, station.FindChild("Doors")});
     BuildRooms(taskRooms ? *taskRooms : *station.CreateChild("Rooms"), map);
     return *world.AddComponent<match::World>(std::move(refs));
 }

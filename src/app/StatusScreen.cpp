@@ -27,8 +27,8 @@ constexpr float kLogoSize = 56;
 constexpr float kLogFont = hud::kit::kSmallSize;
 constexpr float kLogLine = 26;
 constexpr Vec2 kLogSize{1040, 380};
-// Over the game's HUD, beneath the popups.
-constexpr int kOverlayOrder = 500;
+// Over the game's HUD, beneath the meeting screen and the popups.
+constexpr int kOverlayOrder = 450;
 // Top centre, above the screens' titles: the HUD's corners are taken.
 constexpr Vec2 kHintSize{170, 32};
 constexpr float kHintMargin = 6;

@@ -31,6 +31,7 @@
 #include "meetings/BannerUI.h"
 #include "meetings/ChatSystemUI.h"
 #include "meetings/EmergencyMeetingUI.h"
+#include "sabotage/SabotageManager.h"
 #include "tasks/TaskManager.h"
 
 namespace vexor::app {
@@ -103,8 +104,7 @@ TEST_P(SceneScreensTest, EachInterfaceHasExactlyOneAnswererAndTheWorldReachesIt)
     ExpectOne<match::MatchEmergencyPanel, meetings::EmergencyMeetingUI, match::LogEmergencyPanel>(
         world->GetEmergencyPanel());
     ExpectOne<match::MatchTasks, tasks::TaskManager, match::LogTasks>(world->GetTaskManager());
-    // No sabotage screen exists yet: the stand-in answers in a window too.
-    ExpectOne<match::MatchSabotage, match::LogSabotage, match::LogSabotage>(
+    ExpectOne<match::MatchSabotage, sabotage::SabotageManager, match::LogSabotage>(
         world->GetSabotageManager());
     // The match is printed either way.
     EXPECT_EQ(world->GetNode().GetComponentsInChildren<match::MatchLog>(true).size(), 1u);
