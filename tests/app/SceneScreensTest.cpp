@@ -149,6 +149,19 @@ TEST_P(SceneScreensTest, InAWindowTheTaskManagerHoldsTheRoomsAndTheLobbyHasItsLi
     EXPECT_NE(wait->FindChild(MatchScreens::kPlayersButton), nullptr);
 }
 
+TEST_P(SceneScreensTest, InAWindowTheHudsLinksReachTheirScreens) {
+    if (GetParam() == Kind::Headless)
+        GTEST_SKIP() << "no HUD without a window";
+    auto* hud = dynamic_cast<hud::UI*>(world->GetGameUI());
+    ASSERT_NE(hud, nullptr);
+    ASSERT_TRUE(hud->links.showSabotageMap);
+    hud->links.showSabotageMap();
+    EXPECT_TRUE(sabotage::SabotageManager::Instance()->IsSabotageMapShown());
+    ASSERT_TRUE(hud->links.showEmergencyPopup);
+    hud->links.showEmergencyPopup();
+    EXPECT_TRUE(meetings::EmergencyMeetingUI::instance->PopupShown());
+}
+
 TEST_P(SceneScreensTest, InAWindowTheRoomCodeButtonSharesTheRoomsLink) {
     if (GetParam() == Kind::Headless)
         GTEST_SKIP() << "no HUD without a window";
