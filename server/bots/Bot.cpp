@@ -22,7 +22,8 @@ Bot::Bot(const BotKnowledge& knowledge, engine::NetworkLoop& loop, std::string r
       _connection({.channel = {1, 0, 1}},
                   [this](const net::game::ReceivedMessage& m) { _view.Read(m, _now); }),
       _outbox(_connection, _stats),
-      _mover(knowledge, _random, _stats.inputLatency) {}
+      _mover(knowledge, _random, _stats.inputLatency),
+      _dresser(knowledge.Catalogue().hatCount, _random) {}
 
 void Bot::Start() {
     _router.Open();
@@ -105,6 +106,8 @@ void Bot::GameStep() {
         _startSentAt = _now;
         _outbox.StartGame();
     }
+    if (_phase == Phase::Lobby)
+        _dresser.Step(_now, _outbox);
     if (_phase == Phase::Playing)
         Play();
 }

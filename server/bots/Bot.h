@@ -10,6 +10,7 @@
 #include "server/bots/BotRandom.h"
 #include "server/bots/BotStats.h"
 #include "server/bots/Brain.h"
+#include "server/bots/LobbyDresser.h"
 #include "server/bots/Mover.h"
 #include "server/bots/Outbox.h"
 #include "server/bots/RoomView.h"
@@ -83,6 +84,7 @@ class Bot {
     net::game::GameConnection _connection;
     Outbox _outbox;
     Mover _mover;
+    LobbyDresser _dresser;
     std::unique_ptr<Brain> _brain;  // once the game started
 
     Phase _phase = Phase::Router;

@@ -31,6 +31,17 @@ void Outbox::StartGame() {
     PacketHelper::SendGameStart();
 }
 
+void Outbox::Customize(uint8_t colorIndex) {
+    PacketHelper::ThreadSink to(*this);
+    PacketHelper::SendPlayerCustomize(colorIndex);
+}
+
+// No pet: bots keep their hands free.
+void Outbox::CustomizeHat(uint8_t hat) {
+    PacketHelper::ThreadSink to(*this);
+    PacketHelper::SendPlayerHatPetCustomize(hat, 0);
+}
+
 void Outbox::Vote(uint8_t voter, std::optional<uint8_t> suspect) {
     PacketHelper::ThreadSink to(*this);
     PacketHelper::SendVote(voter, suspect.value_or(kSkip));

@@ -22,6 +22,8 @@ class Outbox final : public protocol::GameMessageSink {
 
     void JoinMatch(std::string_view roomId);
     void StartGame();
+    void Customize(uint8_t colorIndex);
+    void CustomizeHat(uint8_t hat);
     // For `suspect`, or a skip without one.
     void Vote(uint8_t voter, std::optional<uint8_t> suspect);
     void ReportBody(uint8_t dead);
