@@ -85,6 +85,14 @@ const OptionTable<ClientOptions>& Table() {
              "(what a bare `vexor` does when no router is configured)",
              SwitchOn(&O::local)},
             {"--bots", "N", "bots that join the local match (default 5)", Number(&O::bots, 0, 11)},
+            {"--profile", "normal|fast",
+             "the local match's room timings (default: normal in the window, fast headless)",
+             [](O& o, std::string_view value) {
+                 if (value != "normal" && value != "fast")
+                     return Status::Fail("normal or fast");
+                 o.profile = std::string(value);
+                 return Status::Ok();
+             }},
         },
         "[vexor://join/CODE]");
     return table;

@@ -44,6 +44,9 @@ struct ClientOptions {
     // The reference server and bots in this process, the client pointed at it.
     bool local = false;
     int bots = 5;
+    // Its room timings, "normal" or "fast"; empty: normal in the window,
+    // fast headless (a match a script waits for).
+    std::string profile;
 
     // True when nothing at all was asked for.
     bool empty = true;

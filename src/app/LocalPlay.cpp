@@ -14,16 +14,18 @@ namespace {
 constexpr std::string_view kTag = "local";
 }
 
-Result<std::unique_ptr<LocalPlay>> LocalPlay::Start(const std::filesystem::path& stateDir,
-                                                    int bots) {
-    auto server = server::app::EmbeddedServer::Start(server::app::ServerConfig::Embedded(stateDir));
+Result<std::unique_ptr<LocalPlay>> LocalPlay::Start(const std::filesystem::path& stateDir, int bots,
+                                                    std::string profile) {
+    const std::string timings = profile;
+    auto server = server::app::EmbeddedServer::Start(
+        server::app::ServerConfig::Embedded(stateDir, std::move(profile)));
     if (!server)
         return Result<std::unique_ptr<LocalPlay>>::Fail(server.error());
     std::unique_ptr<LocalPlay> play(new LocalPlay());
     play->_server = std::move(server.value());
     play->_bots = bots;
-    Log::Info(kTag, "local server up at ", play->_server->RouterUrl(), " (fast rooms), ", bots,
-              " bots will join");
+    Log::Info(kTag, "local server up at ", play->_server->RouterUrl(), " (", timings, " rooms), ",
+              bots, " bots will join");
     return Result<std::unique_ptr<LocalPlay>>::Ok(std::move(play));
 }
 

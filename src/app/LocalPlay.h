@@ -18,12 +18,13 @@ class EmbeddedServer;
 namespace vexor::app {
 
 // The whole game on one machine: the reference server in this process on
-// loopback (fast room timings) and protocol-level bots that fill the
+// loopback and protocol-level bots that fill the
 // client's public room once the client is in it.
 class LocalPlay {
   public:
-    static Result<std::unique_ptr<LocalPlay>> Start(const std::filesystem::path& stateDir,
-                                                    int bots);
+    // `profile` names the room timings, "fast" or "normal".
+    static Result<std::unique_ptr<LocalPlay>> Start(const std::filesystem::path& stateDir, int bots,
+                                                    std::string profile = "fast");
     ~LocalPlay();
     LocalPlay(const LocalPlay&) = delete;
     LocalPlay& operator=(const LocalPlay&) = delete;

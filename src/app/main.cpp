@@ -41,8 +41,11 @@ void ShowOnlyTheMatch() {
 int RunLocal(ClientOptions options) {
     if (!HasDisplay() || options.headless)
         ShowOnlyTheMatch();
+    const bool window = HasDisplay() && !options.headless;
+    // A person plays at the normal pace; a script waits for the fast one.
+    std::string profile = options.profile.empty() ? (window ? "normal" : "fast") : options.profile;
     auto local = LocalPlay::Start(vexor::server::app::ServerConfig::DefaultStateDir() / "local",
-                                  options.bots);
+                                  options.bots, std::move(profile));
     if (!local) {
         std::cerr << "vexor: the local server did not start: " << local.error() << "\n";
         return 1;
@@ -50,7 +53,6 @@ int RunLocal(ClientOptions options) {
     LocalPlay& play = *local.value();
     options.router = vexor::net::router::HostPort{play.RouterHost(), play.RouterPort()};
     // With a window the player picks in the main menu.
-    const bool window = HasDisplay() && !options.headless;
     if (options.play.kind == PlayRequest::Kind::None && !window)
         options.play.kind = PlayRequest::Kind::Public;
     if (options.empty)

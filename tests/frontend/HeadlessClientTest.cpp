@@ -175,6 +175,7 @@ TEST_F(HeadlessClientTest, CommandLineMistakesEndTheRunWithAnError) {
         {{"--bogus"}, 2},
         {{"--router"}, 2},
         {{"--router", "h:1", "--config", (home / "absent.json").string()}, 2},
+        {{"--local", "--profile", "slow"}, 2},
         {{"--help"}, 0},
     };
     for (const auto& c : cases) {
