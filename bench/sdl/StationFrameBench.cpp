@@ -40,6 +40,7 @@
 #include "match/World.h"
 #include "protocol/GameMessageSink.h"
 #include "protocol/PacketHelper.h"
+#include "support/OfflineSession.h"
 
 namespace vexor {
 namespace {
@@ -51,16 +52,8 @@ constexpr int kAvatars = 10;
 constexpr float kVision = 8;
 constexpr int kWarmFrames = 5;
 
-struct Session final : match::MatchSession {
-    std::uint8_t LocalPlayerNumber() const override { return 1; }
-    std::string LocalProfileName() const override { return "Me"; }
-    std::string JoinedRoomID() const override { return "BENCH1"; }
-    bool TransportExists() const override { return false; }
-    void DisconnectTransport() override {}
-    void StartReplay(float, float) override {}
-    void CloseRouterSession() override {}
-    void SetWaitPopupOpen(bool) override {}
-    void ShowKickedPopup(std::string_view, std::string_view, std::function<void()>) override {}
+struct Session final : vexor::testing::OfflineSession {
+    Session() { room = "BENCH1"; }
 };
 
 struct Quiet final : protocol::GameMessageSink {

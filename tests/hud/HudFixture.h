@@ -24,6 +24,7 @@
 #include "protocol/GameMessageSink.h"
 #include "protocol/PacketHelper.h"
 #include "schema/game_generated.h"
+#include "support/OfflineSession.h"
 
 namespace vexor::hud::testing {
 
@@ -55,17 +56,7 @@ struct Sink : protocol::GameMessageSink {
     }
 };
 
-struct Session : match::MatchSession {
-    std::uint8_t LocalPlayerNumber() const override { return 1; }
-    std::string LocalProfileName() const override { return "Me"; }
-    std::string JoinedRoomID() const override { return "ROOM42"; }
-    bool TransportExists() const override { return false; }
-    void DisconnectTransport() override {}
-    void StartReplay(float, float) override {}
-    void CloseRouterSession() override {}
-    void SetWaitPopupOpen(bool) override {}
-    void ShowKickedPopup(std::string_view, std::string_view, std::function<void()>) override {}
-};
+using Session = vexor::testing::OfflineSession;
 
 // The local avatar as the HUD finds it under the world.
 class TestAvatar final : public engine::Behaviour, public match::SensedPlayer {

@@ -12,6 +12,7 @@
 #include "core/UpdateManager.h"
 #include "match/MatchSession.h"
 #include "match/World.h"
+#include "support/OfflineSession.h"
 
 namespace vexor {
 namespace {
@@ -19,16 +20,11 @@ namespace {
 constexpr int kSlots = 3;
 constexpr const char* kBodyPath = "Test/DeadBody";
 
-struct Session final : match::MatchSession {
-    std::uint8_t LocalPlayerNumber() const override { return 1; }
-    std::string LocalProfileName() const override { return "P1"; }
-    std::string JoinedRoomID() const override { return "ROOM"; }
-    bool TransportExists() const override { return false; }
-    void DisconnectTransport() override {}
-    void StartReplay(float, float) override {}
-    void CloseRouterSession() override {}
-    void SetWaitPopupOpen(bool) override {}
-    void ShowKickedPopup(std::string_view, std::string_view, std::function<void()>) override {}
+struct Session final : vexor::testing::OfflineSession {
+    Session() {
+        name = "P1";
+        room = "ROOM";
+    }
 };
 
 template <typename Build>

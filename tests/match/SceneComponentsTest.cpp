@@ -18,6 +18,7 @@
 #include "match/MatchSession.h"
 #include "match/World.h"
 #include "schema/game_generated.h"
+#include "support/OfflineSession.h"
 
 namespace {
 
@@ -32,17 +33,7 @@ Bytes Finish(Build build) {
     return Bytes(fbb.GetBufferPointer(), fbb.GetBufferPointer() + fbb.GetSize());
 }
 
-struct Session final : match::MatchSession {
-    std::uint8_t LocalPlayerNumber() const override { return 1; }
-    std::string LocalProfileName() const override { return "Me"; }
-    std::string JoinedRoomID() const override { return "ROOM42"; }
-    bool TransportExists() const override { return false; }
-    void DisconnectTransport() override {}
-    void StartReplay(float, float) override {}
-    void CloseRouterSession() override {}
-    void SetWaitPopupOpen(bool) override {}
-    void ShowKickedPopup(std::string_view, std::string_view, std::function<void()>) override {}
-};
+using Session = vexor::testing::OfflineSession;
 
 // The scene's screens, each call written down with the name of its match.
 // The record lives in the test, so a call that reached a destroyed

@@ -31,6 +31,7 @@
 #include "protocol/GameMessageSink.h"
 #include "protocol/PacketHelper.h"
 #include "schema/game_generated.h"
+#include "support/OfflineSession.h"
 
 namespace vexor::testing {
 
@@ -43,17 +44,7 @@ Bytes Finish(Build build) {
     return Bytes(fbb.GetBufferPointer(), fbb.GetBufferPointer() + fbb.GetSize());
 }
 
-struct LocalSession final : match::MatchSession {
-    std::uint8_t LocalPlayerNumber() const override { return 1; }
-    std::string LocalProfileName() const override { return "Me"; }
-    std::string JoinedRoomID() const override { return "ROOM42"; }
-    bool TransportExists() const override { return false; }
-    void DisconnectTransport() override {}
-    void StartReplay(float, float) override {}
-    void CloseRouterSession() override {}
-    void SetWaitPopupOpen(bool) override {}
-    void ShowKickedPopup(std::string_view, std::string_view, std::function<void()>) override {}
-};
+using LocalSession = vexor::testing::OfflineSession;
 
 struct QuietSink final : protocol::GameMessageSink {
     void Send(protocol::GameUDPEndpoints, std::span<const std::uint8_t>, bool) override {}

@@ -43,6 +43,7 @@
 #include "sabotage/SabotagePrefab.h"
 #include "schema/config_generated.h"
 #include "schema/game_generated.h"
+#include "support/OfflineSession.h"
 #include "tasks/TaskManager.h"
 #include "tasks/TasksPrefab.h"
 
@@ -66,16 +67,11 @@ struct Sink : protocol::GameMessageSink {
     }
 };
 
-struct Session : match::MatchSession {
-    std::uint8_t LocalPlayerNumber() const override { return 1; }
-    std::string LocalProfileName() const override { return "P1"; }
-    std::string JoinedRoomID() const override { return "ROOM"; }
-    bool TransportExists() const override { return false; }
-    void DisconnectTransport() override {}
-    void StartReplay(float, float) override {}
-    void CloseRouterSession() override {}
-    void SetWaitPopupOpen(bool) override {}
-    void ShowKickedPopup(std::string_view, std::string_view, std::function<void()>) override {}
+struct Session : vexor::testing::OfflineSession {
+    Session() {
+        name = "P1";
+        room = "ROOM";
+    }
 };
 
 struct SabotageSpec {

@@ -38,6 +38,7 @@
 #include "protocol/GameMessageSink.h"
 #include "protocol/PacketHelper.h"
 #include "schema/game_generated.h"
+#include "support/OfflineSession.h"
 
 namespace vexor::engine::sdl::test {
 namespace {
@@ -46,17 +47,7 @@ using protocol::GameUDPEndpoints;
 using Pixel = WindowFixture::Pixel;
 using Popup = hud::PopupManager::Popup;
 
-struct Session final : match::MatchSession {
-    std::uint8_t LocalPlayerNumber() const override { return 1; }
-    std::string LocalProfileName() const override { return "Me"; }
-    std::string JoinedRoomID() const override { return "ROOM42"; }
-    bool TransportExists() const override { return false; }
-    void DisconnectTransport() override {}
-    void StartReplay(float, float) override {}
-    void CloseRouterSession() override {}
-    void SetWaitPopupOpen(bool) override {}
-    void ShowKickedPopup(std::string_view, std::string_view, std::function<void()>) override {}
-};
+using Session = vexor::testing::OfflineSession;
 
 struct Quiet final : protocol::GameMessageSink {
     void Send(GameUDPEndpoints, std::span<const std::uint8_t>, bool) override {}

@@ -22,6 +22,7 @@
 #include "match/GameplayManager.h"
 #include "match/MatchSession.h"
 #include "match/World.h"
+#include "support/OfflineSession.h"
 
 namespace vexor::engine::sdl::test {
 namespace {
@@ -36,17 +37,7 @@ int Brightness(Pixel p) {
     return p.r + p.g + p.b;
 }
 
-struct Session : match::MatchSession {
-    std::uint8_t LocalPlayerNumber() const override { return 1; }
-    std::string LocalProfileName() const override { return "Me"; }
-    std::string JoinedRoomID() const override { return "ROOM42"; }
-    bool TransportExists() const override { return false; }
-    void DisconnectTransport() override {}
-    void StartReplay(float, float) override {}
-    void CloseRouterSession() override {}
-    void SetWaitPopupOpen(bool) override {}
-    void ShowKickedPopup(std::string_view, std::string_view, std::function<void()>) override {}
-};
+using Session = vexor::testing::OfflineSession;
 
 // The HUD of an Agent in a started match, in the window.
 class HudScreenTest : public ::testing::Test {
