@@ -236,6 +236,9 @@ void GameStartEndUI::BuildPrefab(engine::Node& root) {
     auto& screen = *root.AddComponent<GameStartEndUI>();
     Bind(*root.AddComponent<engine::Button>(),
          Handler(screen, &GameStartEndUI::OnClickGameEndScreen));
+    // Return, the use keys and the pad's A leave the end screen as a tap does.
+    Bind(*Box(root, "FocusPress", {0, 0}, {0, 0}).AddComponent<engine::Button>(),
+         Handler(screen, &GameStartEndUI::OnClickGameEndScreen));
     root.SetActive(false);
 }
 

@@ -203,21 +203,31 @@ TEST_F(GameStartEndUITest, TheWinnersFillTheSlotsFromTheFrontAndALocalWinnerStan
     EXPECT_EQ(ShownNames(), (std::vector<std::string>{"1.Me", "2.Bo"}));
 }
 
-TEST_F(GameStartEndUITest, ATapReturnsToTheMenuOnlyOnceTheEndAnimationIsOver) {
+// A tap on the screen, or the keys and pad button that press "FocusPress".
+class GameStartEndLeaveTest : public GameStartEndUITest,
+                              public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(GameStartEndLeaveTest, ReturnsToTheMenuOnlyOnceTheEndAnimationIsOver) {
     app.Scenes().Register("MainMenu", [](engine::Engine&) {});
     SetPlayers({{1, 0, "Me", false, true}});
     EndWith(3);
     Show(MainView::GameEnd, SubView::Vexor);
-    auto* tap = screen->GetNode().GetComponent<engine::Button>();
-    tap->Click();
+    engine::Node& root = screen->GetNode();
+    engine::Node* pressed = *GetParam() ? root.FindChild(GetParam()) : &root;
+    ASSERT_NE(pressed, nullptr);
+    auto* button = pressed->GetComponent<engine::Button>();
+    ASSERT_NE(button, nullptr);
+    button->Click();
     app.Step();
     EXPECT_NE(app.Scenes().ActiveScene(), "MainMenu");
     app.Run(1.5);
     EXPECT_TRUE(screen->GameEndAnimationEnded());
-    tap->Click();
+    EXPECT_TRUE(button->Click());
     app.Step();
     EXPECT_EQ(app.Scenes().ActiveScene(), "MainMenu");
 }
+
+INSTANTIATE_TEST_SUITE_P(TapOrKey, GameStartEndLeaveTest, ::testing::Values("", "FocusPress"));
 
 TEST_F(GameStartEndUITest, TheWorldMakesTheScreenFromItsTemplateHiddenAndFindsItAsAMatchScreen) {
     RegisterScreenPrefabs(app.GetResources());
