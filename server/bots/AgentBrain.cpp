@@ -14,6 +14,7 @@ void AgentBrain::Hear(const RoomEvent& event, double now) {
             return;
         case RoomEvent::Kind::MeetingCalled:
             _taskStep = TaskStep::Walk;
+            _repairStep = TaskStep::Walk;
             _reported.clear();  // the meeting cleared the bodies
             return;
         case RoomEvent::Kind::TaskStartAnswered:
@@ -28,6 +29,16 @@ void AgentBrain::Hear(const RoomEvent& event, double now) {
             _taskStep = TaskStep::Walk;
             _taskAt = now + Uniform(0.1, 0.4);
             return;
+        case RoomEvent::Kind::SabotageStarted:
+            // Not everyone runs to fix it: now and then nobody does in time.
+            _leaveSabotage = Uniform(0, 1) < kLeaveSabotage;
+            return;
+        case RoomEvent::Kind::RepairStartAnswered:
+            if (_repairStep != TaskStep::Starting)
+                return;
+            _repairStep = event.ok ? TaskStep::Working : TaskStep::Walk;
+            _repairAt = now + (event.ok ? Uniform(0.8, 2.0) : 0.5);
+            return;
         default:
             return;
     }
@@ -41,9 +52,68 @@ std::optional<uint8_t> AgentBrain::Suspect() const {
 }
 
 void AgentBrain::Play(double now) {
-    if (Room().Alive() && ReportNearbyBody(now))
+    if (Room().Alive() && (ReportNearbyBody(now) || Repair(now)))
         return;
     DoTasks(now);
+}
+
+int AgentBrain::NearestRepairPoint(const game::Spot*& spot) const {
+    const auto& room = Room();
+    int nearest = 0;
+    float best = 1e9f;
+    for (const int taskId : room.brokenPoints) {
+        const auto* task = Knowledge().Catalogue().TaskById(taskId);
+        const auto object = task ? Knowledge().Layout().taskObjects.find(task->objectId)
+                                 : Knowledge().Layout().taskObjects.end();
+        if (object == Knowledge().Layout().taskObjects.end())
+            continue;
+        if (const float d = game::Distance(room.position, object->second.position); d < best) {
+            best = d;
+            nearest = taskId;
+            spot = &object->second;
+        }
+    }
+    return nearest;
+}
+
+bool AgentBrain::Repair(double now) {
+    const auto& room = Room();
+    const auto broken = [&](int taskId) {
+        return std::find(room.brokenPoints.begin(), room.brokenPoints.end(), taskId) !=
+               room.brokenPoints.end();
+    };
+    if (_repairStep != TaskStep::Walk && !broken(_repairTask))
+        _repairStep = TaskStep::Walk;  // fixed by someone else, or the sabotage is over
+    const game::Spot* spot = nullptr;
+    const int nearest = NearestRepairPoint(spot);
+    if (nearest == 0 || _leaveSabotage)
+        return false;
+    switch (_repairStep) {
+        case TaskStep::Walk:
+            Movement().WalkTo(spot->position, now);
+            if (now < _repairAt ||
+                game::Distance(room.position, spot->position) > spot->reach * 0.5f)
+                return true;
+            Requests().StartRepair(nearest);
+            _repairTask = nearest;
+            _repairStep = TaskStep::Starting;
+            _repairAt = now + kAnswerTimeout;
+            return true;
+        case TaskStep::Working:
+            if (now < _repairAt)
+                return true;
+            // No answer is awaited: the fix comes as the point's end for everyone.
+            Requests().EndRepair(room.critical, _repairTask);
+            _repairStep = TaskStep::Walk;
+            _repairAt = now + Uniform(0.3, 0.6);
+            return true;
+        case TaskStep::Starting:
+        case TaskStep::Ending:
+            if (now >= _repairAt)
+                _repairStep = TaskStep::Walk;  // no answer: try again
+            return true;
+    }
+    return false;
 }
 
 bool AgentBrain::ReportNearbyBody(double now) {

@@ -46,6 +46,8 @@ void BotStats::Merge(const BotStats& o) {
     tasksDone += o.tasksDone;
     kills += o.kills;
     vents += o.vents;
+    sabotages += o.sabotages;
+    repairs += o.repairs;
     votes += o.votes;
     reports += o.reports;
 }

@@ -42,6 +42,8 @@ struct BotStats {
     int vents = 0;
     int votes = 0;
     int reports = 0;
+    int sabotages = 0;  // asked for; the server may have refused some
+    int repairs = 0;    // repair points' ends asked for
 
     void Merge(const BotStats& other);
     // Share of the server's unreliable messages (world states) lost, at

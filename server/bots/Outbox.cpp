@@ -84,4 +84,21 @@ void Outbox::ExitVent(int vent) {
     PacketHelper::SendExitVent(static_cast<uint8_t>(vent));
 }
 
+void Outbox::Sabotage(int sabotage) {
+    PacketHelper::ThreadSink to(*this);
+    PacketHelper::SendSabotage(static_cast<uint8_t>(sabotage));
+    ++_stats.sabotages;
+}
+
+void Outbox::StartRepair(int task) {
+    PacketHelper::ThreadSink to(*this);
+    PacketHelper::SendSabotageStartTask(static_cast<uint8_t>(task));
+}
+
+void Outbox::EndRepair(int sabotage, int task) {
+    PacketHelper::ThreadSink to(*this);
+    PacketHelper::SendSabotageEndTask(static_cast<uint8_t>(sabotage), static_cast<uint8_t>(task));
+    ++_stats.repairs;
+}
+
 }  // namespace vexor::server::bots

@@ -33,6 +33,10 @@ class Outbox final : public protocol::GameMessageSink {
     void EnterVent(int vent);
     void NavigateToVent(int vent);
     void ExitVent(int vent);
+    void Sabotage(int sabotage);
+    // Opens and finishes the repair point of task `task`.
+    void StartRepair(int task);
+    void EndRepair(int sabotage, int task);
 
   private:
     protocol::GameMessageSink& _connection;

@@ -7,8 +7,8 @@
 namespace vexor::server::bots {
 
 // What a message meant beyond the room it updated: the moments a bot reacts
-// to and the answers to its own requests (vent and task answers are ours
-// only). Plain data; only the fields of the kind's comment are set.
+// to and the answers to its own requests (vent, task and repair start
+// answers are ours only). Plain data; only the fields of the kind's comment are set.
 struct RoomEvent {
     enum class Kind : uint8_t {
         GameStarted,
@@ -21,6 +21,10 @@ struct RoomEvent {
         VentEntered,        // vent
         VentMoved,          // vent: where we came out of the tunnel
         VentLeft,
+        SabotageStarted,      // sabotage
+        SabotageOver,         // sabotage: doors reopened, a critical one repaired or run out
+        RepairStartAnswered,  // ok
+        RepairPointFixed,     // task: the repair point's task ID, by any player
     };
 
     Kind kind = Kind::GameStarted;
@@ -30,6 +34,8 @@ struct RoomEvent {
     double seconds = 0;
     bool ok = false;
     int vent = 0;
+    int sabotage = 0;
+    int task = 0;
 };
 
 }  // namespace vexor::server::bots

@@ -52,8 +52,10 @@ struct RoomState {
     std::vector<TaskRow> tasks;      // ours, as an Agent
     std::map<uint8_t, Vec2> bodies;  // since the last meeting
     bool meeting = false;
-    Vec2 position;               // ours, as the server last said
-    uint32_t appliedInputs = 0;  // of ours, the most the server said it applied
+    int critical = 0;               // the running critical sabotage's ID, 0 without one
+    std::vector<int> brokenPoints;  // its repair points' task IDs not fixed yet
+    Vec2 position;                  // ours, as the server last said
+    uint32_t appliedInputs = 0;     // of ours, the most the server said it applied
     Outcome outcome;
     std::string failure;  // why the bot cannot go on; empty while it can
 

@@ -237,4 +237,34 @@ void RoomView::On(const UDPPackets::GameEnd& end) {
     _room.stage = RoomState::Stage::Ended;
 }
 
+void RoomView::On(const UDPPackets::Sabotage& sabotage) {
+    const auto* def = _k.Catalogue().SabotageById(sabotage.SabotageId());
+    if (!def)
+        return;
+    if (!def->Door()) {
+        _room.critical = def->id;
+        _room.brokenPoints.clear();
+        if (def->HasRepairPoints())
+            _room.brokenPoints = def->tasks;
+    }
+    Note({.kind = RoomEvent::Kind::SabotageStarted, .sabotage = def->id});
+}
+
+void RoomView::On(const UDPPackets::SabotageFinish& finish) {
+    if (finish.SabotageId() == _room.critical) {
+        _room.critical = 0;
+        _room.brokenPoints.clear();
+    }
+    Note({.kind = RoomEvent::Kind::SabotageOver, .sabotage = finish.SabotageId()});
+}
+
+void RoomView::On(const UDPPackets::SabotageTaskStartAck& ack) {
+    Note({.kind = RoomEvent::Kind::RepairStartAnswered, .ok = ack.Success()});
+}
+
+void RoomView::On(const UDPPackets::SabotageTaskEndAck& ack) {
+    std::erase(_room.brokenPoints, int{ack.TaskId()});
+    Note({.kind = RoomEvent::Kind::RepairPointFixed, .task = ack.TaskId()});
+}
+
 }  // namespace vexor::server::bots

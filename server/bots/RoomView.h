@@ -52,6 +52,10 @@ class RoomView {
     void On(const UDPPackets::NavigateToVentAck& ack);
     void On(const UDPPackets::ExitVentAck& ack);
     void On(const UDPPackets::GameEnd& end);
+    void On(const UDPPackets::Sabotage& sabotage);
+    void On(const UDPPackets::SabotageFinish& finish);
+    void On(const UDPPackets::SabotageTaskStartAck& ack);
+    void On(const UDPPackets::SabotageTaskEndAck& ack);
     // The kinds a bot does not act on.
     template <typename Table>
     void On(const Table&) {}

@@ -1,6 +1,7 @@
 #include "server/bots/VexorBrain.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace vexor::server::bots {
 
@@ -17,6 +18,8 @@ void VexorBrain::Hear(const RoomEvent& event, double now) {
     switch (event.kind) {
         case RoomEvent::Kind::GameStarted:
             _killReadyAt = now + settings.startCooldown;
+            _sabotageAt = 0;
+            SabotageNotBefore(now + settings.startCooldown);
             return;
         case RoomEvent::Kind::Killed:
             if (event.killer != Room().me)
@@ -31,6 +34,17 @@ void VexorBrain::Hear(const RoomEvent& event, double now) {
             return;
         case RoomEvent::Kind::MeetingOver:
             _killReadyAt = std::max(_killReadyAt, ResumeAt() + settings.meetingCooldown);
+            SabotageNotBefore(ResumeAt() + settings.meetingCooldown);
+            return;
+        case RoomEvent::Kind::SabotageStarted:
+            // A door holds every other button for as long as it stays shut.
+            if (const auto* def = Knowledge().Catalogue().SabotageById(event.sabotage))
+                SabotageNotBefore(now + (def->Door() ? def->timeToComplete : 0));
+            return;
+        case RoomEvent::Kind::SabotageOver:
+            if (const auto* def = Knowledge().Catalogue().SabotageById(event.sabotage);
+                def && !def->Door())
+                SabotageNotBefore(now + def->timeToDisable);
             return;
         case RoomEvent::Kind::VentEntered:
         case RoomEvent::Kind::VentMoved:
@@ -48,8 +62,32 @@ void VexorBrain::Hear(const RoomEvent& event, double now) {
 }
 
 void VexorBrain::Play(double now) {
-    if (Room().Alive() && !Vent(now))
+    if (!Room().Alive())
+        return;
+    Sabotage(now);
+    if (!Vent(now))
         Hunt(now);
+}
+
+// One of the catalogue's sabotages at random; the server answers a refused
+// one with nothing, so the next try waits a while either way.
+void VexorBrain::Sabotage(double now) {
+    const auto& sabotages = Knowledge().Catalogue().sabotages;
+    if (now < _sabotageAt || Room().critical != 0 || sabotages.empty())
+        return;
+    // Half the tries go to a critical one: the doors alone would crowd them out.
+    const bool door = Uniform(0, 1) < 0.5;
+    std::vector<int> kind;
+    for (const auto& def : sabotages) {
+        if (def.Door() == door)
+            kind.push_back(def.id);
+    }
+    if (kind.empty()) {
+        for (const auto& def : sabotages)
+            kind.push_back(def.id);
+    }
+    Requests().Sabotage(kind[static_cast<std::size_t>(Uniform(0, 0.999) * kind.size())]);
+    _sabotageAt = now + Uniform(8, 20);
 }
 
 bool VexorBrain::IsPrey(uint8_t number, const RoomState::Player& player) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "server/bots/Brain.h"
@@ -8,7 +9,9 @@ namespace vexor::server::bots {
 
 // A Vexor hunts the nearest living Agent, kills when nobody else is near (or
 // once it has hunted for `patience` seconds), then slips away through the
-// nearest vent to a connected one. It skips every vote.
+// nearest vent to a connected one. Now and then, once the sabotage buttons
+// are armed again, it sets off a door or critical sabotage. It skips every
+// vote.
 class VexorBrain final : public Brain {
   public:
     VexorBrain(BrainParts parts, double patience) : Brain(parts), _patience(patience) {}
@@ -20,6 +23,9 @@ class VexorBrain final : public Brain {
 
     void Play(double now) override;
     void Hunt(double now);
+    void Sabotage(double now);
+    // Not before `at`: the buttons' cooldown plus a while of our own.
+    void SabotageNotBefore(double at) { _sabotageAt = std::max(_sabotageAt, at + Uniform(3, 15)); }
     // True while getting away through a vent keeps the Vexor busy.
     bool Vent(double now);
     bool HeadForVent(double now);
@@ -32,6 +38,7 @@ class VexorBrain final : public Brain {
     VentStep _ventStep = VentStep::None;
     int _vent = 0;
     double _ventAt = 0;
+    double _sabotageAt = 0;
 };
 
 }  // namespace vexor::server::bots

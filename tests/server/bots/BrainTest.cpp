@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 #include "BotParts.h"
@@ -225,6 +226,101 @@ TEST(VexorBrain, SlipsAwayThroughAVentAfterItsKill) {
     EXPECT_EQ(exits[0].As<UDPPackets::ExitVent>()->VentIndex(), to);
     vexor.Hear({.kind = Event::VentLeft, .vent = to}, 2.4);
     EXPECT_TRUE(rig.sink.Of(Kind::KillPlayer).empty()) << "busy in the vents";
+}
+
+// A Vexor sets off a sabotage of the catalogue once the buttons' cooldown is
+// over, not before, and none while a critical one runs; after a try it
+// waits a while, whatever the server made of it.
+TEST(VexorBrain, SabotagesWhenItsCooldownIsOverAndNotBefore) {
+    ASSERT_FALSE(Station().Catalogue().sabotages.empty());
+    Hunt rig(9);
+    rig.room.players.erase(1);  // nobody to hunt
+    rig.room.players.erase(3);
+    rig.room.settings.startCooldown = 10;
+    VexorBrain vexor(rig.Parts(), 6);
+    vexor.Hear({.kind = Event::GameStarted}, 0);
+    const auto sabotages = [&] { return rig.sink.Of(Kind::Sabotage); };
+    for (double t = 0; t < 12.9; t += 0.1)
+        vexor.Step(t);
+    EXPECT_TRUE(sabotages().empty()) << "the cooldown and a few seconds more";
+    double at = 13;
+    for (; at < 26 && sabotages().empty(); at += 0.1)
+        vexor.Step(at);
+    ASSERT_EQ(sabotages().size(), 1u);
+    const int id = sabotages()[0].As<UDPPackets::Sabotage>()->SabotageId();
+    EXPECT_NE(Station().Catalogue().SabotageById(id), nullptr);
+    for (double t = at; t < at + 7.9; t += 0.1)
+        vexor.Step(t);
+    EXPECT_EQ(sabotages().size(), 1u) << "a try is not repeated at once";
+
+    rig.room.critical = id;  // whatever it was, one runs now
+    for (double t = at + 8; t < at + 60; t += 0.5)
+        vexor.Step(t);
+    EXPECT_EQ(sabotages().size(), 1u) << "none while a critical sabotage runs";
+}
+
+// A critical sabotage of the catalogue whose repair points all lie on this map.
+const game::SabotageDef& RepairableSabotage() {
+    const auto& k = Station();
+    const auto onMap = [&](int taskId) {
+        const auto* task = k.Catalogue().TaskById(taskId);
+        return task && k.Layout().taskObjects.count(task->objectId) > 0;
+    };
+    for (const auto& def : k.Catalogue().sabotages) {
+        if (!def.Door() && def.HasRepairPoints() && !def.tasks.empty() &&
+            std::all_of(def.tasks.begin(), def.tasks.end(), onMap))
+            return def;
+    }
+    ADD_FAILURE() << "no repairable sabotage on the station";
+    static const game::SabotageDef none;
+    return none;
+}
+
+// While a critical sabotage runs an Agent leaves its task, walks to a broken
+// repair point, opens it, works on it and finishes it; a point fixed by
+// someone else is given up.
+TEST(AgentBrain, WalksToAndRepairsARunningCriticalSabotage) {
+    const auto& def = RepairableSabotage();
+    ASSERT_FALSE(def.tasks.empty());
+    const int point = def.tasks.front();
+    const auto& spot =
+        Station().Layout().taskObjects.at(Station().Catalogue().TaskById(point)->objectId);
+    BrainRig rig;
+    const Task task(7, SomeTaskObjectId());
+    rig.room.tasks = {task.Row()};
+    rig.room.critical = def.id;
+    rig.room.brokenPoints = {point};
+    rig.Place(spot.position + Vec2{spot.reach + 3, 0});
+    AgentBrain agent(rig.Parts());
+    agent.Step(0);
+    EXPECT_NE(rig.mover.Direction(), Vec2{}) << "on its way";
+    EXPECT_TRUE(rig.sink.Of(Kind::SabotageTaskStart).empty()) << "too far to use it";
+
+    rig.Place(spot.position);
+    agent.Step(0.1);
+    const auto starts = rig.sink.Of(Kind::SabotageTaskStart);
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0].As<UDPPackets::SabotageTaskStart>()->TaskId(), point);
+    agent.Hear({.kind = Event::RepairStartAnswered, .ok = true}, 0.2);
+    agent.Step(0.9);
+    EXPECT_TRUE(rig.sink.Of(Kind::SabotageTaskEnd).empty()) << "the work takes at least 0.8 s";
+    agent.Step(2.3);
+    const auto ends = rig.sink.Of(Kind::SabotageTaskEnd);
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_EQ(ends[0].As<UDPPackets::SabotageTaskEnd>()->SabotageId(), def.id);
+    EXPECT_EQ(ends[0].As<UDPPackets::SabotageTaskEnd>()->TaskId(), point);
+    EXPECT_TRUE(rig.sink.Of(Kind::TaskStart).empty()) << "the repair comes first";
+
+    // Opened again, then fixed by another player: back to the task.
+    agent.Step(3);
+    ASSERT_EQ(rig.sink.Of(Kind::SabotageTaskStart).size(), 2u);
+    agent.Hear({.kind = Event::RepairStartAnswered, .ok = true}, 3.1);
+    rig.room.brokenPoints.clear();
+    rig.room.critical = 0;
+    rig.Place(SomeTaskObject().position);
+    agent.Step(6);
+    EXPECT_EQ(rig.sink.Of(Kind::SabotageTaskEnd).size(), 1u);
+    EXPECT_EQ(rig.sink.Of(Kind::TaskStart).size(), 1u);
 }
 
 }  // namespace

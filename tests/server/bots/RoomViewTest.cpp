@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -169,6 +170,49 @@ TEST(RoomView, KillsMeetingsAndEjections) {
     EXPECT_TRUE(feed.Room().players.at(2).alive);
     EXPECT_EQ(feed.Room().position, Station().Layout().SpawnPoint(2));
     EXPECT_EQ(feed.TakeEvents(), std::vector<Event>{Event::MeetingOver});
+}
+
+// A critical sabotage is held with its broken repair points until it ends;
+// a door is only an event. Each repair point's end, by anyone, strikes it.
+TEST(RoomView, SabotagesAndTheirRepairPoints) {
+    const auto& sabotages = Station().Catalogue().sabotages;
+    const auto door =
+        std::find_if(sabotages.begin(), sabotages.end(), [](const auto& d) { return d.Door(); });
+    const auto critical = std::find_if(sabotages.begin(), sabotages.end(), [](const auto& d) {
+        return !d.Door() && d.HasRepairPoints() && d.tasks.size() >= 2;
+    });
+    ASSERT_NE(door, sabotages.end());
+    ASSERT_NE(critical, sabotages.end());
+    Feed feed;
+    feed.JoinAndStart();
+    feed.TakeEvents();
+
+    feed.Server(out::Sabotage{static_cast<int8_t>(door->id)});
+    EXPECT_EQ(feed.Room().critical, 0);
+    ASSERT_EQ(feed.view.Events().size(), 1u);
+    EXPECT_EQ(feed.view.Events()[0].sabotage, door->id);
+    feed.TakeEvents();
+    feed.Server(out::Sabotage{99});  // none of the catalogue's
+    EXPECT_TRUE(feed.TakeEvents().empty());
+
+    feed.Server(out::Sabotage{static_cast<int8_t>(critical->id)});
+    EXPECT_EQ(feed.Room().critical, critical->id);
+    EXPECT_EQ(feed.Room().brokenPoints, critical->tasks);
+    feed.Server(out::SabotageTaskStartAck{true});
+    ASSERT_EQ(feed.view.Events().size(), 2u);
+    EXPECT_TRUE(feed.view.Events()[1].ok);
+    feed.Server(out::SabotageTaskEndAck{static_cast<int8_t>(critical->tasks[0])});
+    EXPECT_EQ(feed.Room().brokenPoints,
+              std::vector<int>(critical->tasks.begin() + 1, critical->tasks.end()));
+    EXPECT_EQ(feed.view.Events()[2].task, critical->tasks[0]);
+    feed.TakeEvents();
+
+    feed.Server(out::SabotageFinish{static_cast<int8_t>(door->id)});
+    EXPECT_EQ(feed.Room().critical, critical->id) << "a door reopening ends no critical one";
+    feed.Server(out::SabotageFinish{static_cast<int8_t>(critical->id)});
+    EXPECT_EQ(feed.Room().critical, 0);
+    EXPECT_TRUE(feed.Room().brokenPoints.empty());
+    EXPECT_EQ(feed.TakeEvents(), (std::vector<Event>{Event::SabotageOver, Event::SabotageOver}));
 }
 
 // What stops a bot, and what must not: a table that does not verify, or a
