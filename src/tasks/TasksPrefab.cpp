@@ -8,6 +8,8 @@
 #include "engine/scene/Node.h"
 #include "engine/scene/Resources.h"
 #include "tasks/FixThePipesTask.h"
+#include "tasks/InputCodeTask.h"
+#include "tasks/RhythmTask.h"
 #include "tasks/TaskManager.h"
 #include "tasks/TasksUI.h"
 
@@ -38,6 +40,10 @@ std::optional<content::TasksCatalog> LoadTasksCatalog(
 
 void RegisterTaskPanels(engine::Resources& resources) {
     resources.Register(std::string(FixThePipesTask::kPanelFile), &FixThePipesTask::BuildPanel);
+    resources.Register(std::string(InputCodeTask::kPanelFile), &InputCodeTask::BuildPanel);
+    resources.Register(std::string(RhythmTask::kDiamondNotes), &RhythmTask::BuildDiamondNote);
+    resources.Register(std::string(RhythmTask::kStarNotes), &RhythmTask::BuildStarNote);
+    resources.Register(std::string(RhythmTask::kPanelFile), &RhythmTask::BuildPanel);
 }
 
 TaskManager& BuildTaskManager(engine::Node& world, engine::Node& hudCanvas, engine::Node& overlay,

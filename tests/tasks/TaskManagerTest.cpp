@@ -303,7 +303,7 @@ namespace {
 
 TEST(TaskManagerTest, ATaskWithoutAPanelIsNotLeftCurrent) {
     std::vector<TaskSpec> specs = StandardTasks();
-    specs[2].panel = "Tasks/RhythmTask";  // no panel registered for it
+    specs[2].panel = "Tasks/RegulateTemperatureTask";  // no panel registered for it
     TaskScene scene(specs);
     scene.Assign({{3}, {0}, 4, {}});
     scene.Use(13);

@@ -1,6 +1,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <string>
 
@@ -14,6 +15,8 @@
 #include "engine/ui/Text.h"
 #include "hud/UiKit.h"
 #include "tasks/FixThePipesTask.h"
+#include "tasks/InputCodeTask.h"
+#include "tasks/RhythmTask.h"
 #include "tasks/TasksPrefab.h"
 #include "tasks/TasksUI.h"
 
@@ -43,10 +46,10 @@ class TaskPanelScreenTest : public ::testing::Test {
         Node* floor = engine.CreateNode("Floor");
         floor->AddComponent<Canvas>();
         hud::kit::Backdrop(hud::kit::Stretch(*floor, "Tiles"), {0.75f, 0.78f, 0.8f, 1});
-        Node* overlay = engine.CreateNode("TaskOverlay");
-        overlay->AddComponent<Canvas>()->sortingOrder = 10;
-        auto panel =
-            _fixture->App().GetResources().Instantiate(tasks::FixThePipesTask::kPanelFile, overlay);
+        _overlay = engine.CreateNode("TaskOverlay");
+        _overlay->AddComponent<Canvas>()->sortingOrder = 10;
+        auto panel = _fixture->App().GetResources().Instantiate(tasks::FixThePipesTask::kPanelFile,
+                                                                _overlay);
         ASSERT_TRUE(panel.ok());
         _pipes = panel.value()->GetComponent<tasks::FixThePipesTask>();
         ASSERT_NE(_pipes, nullptr);
@@ -75,6 +78,7 @@ class TaskPanelScreenTest : public ::testing::Test {
 
     std::unique_ptr<WindowFixture> _fixture;
     tasks::FixThePipesTask* _pipes = nullptr;
+    Node* _overlay = nullptr;
 };
 
 TEST_F(TaskPanelScreenTest, ThePipesPanelShowsItsGridOverTheDimmedMap) {
@@ -138,6 +142,61 @@ TEST_F(TaskPanelScreenTest, TheTaskListReadsInTheTopLeftCorner) {
     EXPECT_LT(f.CountNear(90, 12, 100, 14, green, 40), 50);
     // White row text on the navy list.
     EXPECT_GT(f.CountNear(12, 40, 190, 60, {255, 255, 255}, 60), 100);
+}
+
+// The code and rhythm panels' first frames, shown as the manager shows them.
+class MiniGameScreenTest : public TaskPanelScreenTest {
+  protected:
+    template <class Panel>
+    Panel* Open() {
+        _pipes->Hide();
+        for (int i = 0; i < 70; ++i)
+            _fixture->Frame();
+        auto panel = _fixture->App().GetResources().Instantiate(Panel::kPanelFile, _overlay);
+        if (!panel.ok())
+            return nullptr;
+        Node* root = panel.value();
+        auto* game = root->GetComponent<Panel>();
+        if (game)
+            game->Show();
+        return game;
+    }
+};
+
+TEST_F(MiniGameScreenTest, TheCodePanelFlashesItsFirstColourOverTheKeypad) {
+    auto* code = Open<tasks::InputCodeTask>();
+    ASSERT_NE(code, nullptr);
+    for (int i = 0; i < 38; ++i)  // past the half-second wait
+        _fixture->Frame();
+    _fixture->Frame("task_code_panel");
+    WindowFixture& f = *_fixture;
+    const std::array<Pixel, 3> colours = {Pixel{229, 56, 61}, Pixel{56, 114, 242},
+                                          Pixel{51, 199, 89}};
+    // The screen above the keypad shows the code's first colour.
+    const Pixel first = colours[static_cast<std::size_t>(code->Code()[0])];
+    EXPECT_GT(f.CountNear(320 - 40, 90, 80, 20, first, 30), 600);
+    // The keypad: a row of each colour.
+    for (const Pixel& colour : colours)
+        EXPECT_GT(f.CountNear(320 - 100, 160, 200, 150, colour, 30), 400);
+    EXPECT_LT(f.At(8, 8).r, 110);  // the map behind is dimmed
+}
+
+TEST_F(MiniGameScreenTest, TheRhythmPanelShowsItsLanesNotesAndButtons) {
+    auto* rhythm = Open<tasks::RhythmTask>();
+    ASSERT_NE(rhythm, nullptr);
+    Settle("task_rhythm_panel");
+    WindowFixture& f = *_fixture;
+    // The first notes have entered the track from its right end.
+    int notes = 0;
+    for (const Pixel& shape : {Pixel{63, 216, 242}, Pixel{252, 140, 204}})
+        notes += f.CountNear(320, 70, 260, 180, shape, 30);
+    EXPECT_GT(notes, 100);
+    // The two shape buttons under the track.
+    EXPECT_GT(f.CountNear(260, 270, 40, 40, {63, 216, 242}, 30), 200);
+    EXPECT_GT(f.CountNear(340, 270, 40, 40, {252, 140, 204}, 30), 200);
+    EXPECT_EQ(rhythm->Remaining(), tasks::RhythmTask::kHits);
+    // The map behind is dimmed.
+    EXPECT_LT(f.At(8, 8).r, 110);
 }
 
 }  // namespace
