@@ -46,7 +46,10 @@ MatchFlow::MatchFlow(engine::Application& app, PlayRequest request, MatchScreens
             loader->Cancel();
     }));
     Subscribe(true);
-    _watch = _app.GetEngine().AddHook(engine::FramePhase::BeginFrame, [this] { WatchPopups(); });
+    _watch = _app.GetEngine().AddHook(engine::FramePhase::BeginFrame, [this] {
+        WatchPopups();
+        AskForMatch();
+    });
 }
 
 MatchFlow::~MatchFlow() {
@@ -134,8 +137,17 @@ void MatchFlow::OnGameStarted(const core::EventDataPtr&) {
 }
 
 void MatchFlow::OnGameLoaded(const core::EventDataPtr&) {
+    _profileLoaded = true;
+    AskForMatch();
+}
+
+// The room's answer loads the game scene through the main menu's loader, so
+// a fast answer must not come before that scene exists: the profile may load
+// first.
+void MatchFlow::AskForMatch() {
     auto* user = frontend::UserManager::i();
-    if (!user || _asked || _request.kind == PlayRequest::Kind::None)
+    if (!user || !_profileLoaded || _asked || _request.kind == PlayRequest::Kind::None ||
+        !frontend::LevelLoader::i())
         return;
     _asked = true;
     const auto english = core::Game::Constants::ChatLanguage::English;

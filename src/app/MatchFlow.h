@@ -42,6 +42,7 @@ class MatchFlow final : public engine::Object {
     void RegisterScenes();
     void BuildGameScene(engine::Engine& engine);
     void OnGameLoaded(const core::EventDataPtr& data);
+    void AskForMatch();
     void OnStartGameLoad(const core::EventDataPtr& data);
     void OnJoinFailed(const core::EventDataPtr& data);
     void OnFindRoomFailed(const core::EventDataPtr& data);
@@ -57,6 +58,7 @@ class MatchFlow final : public engine::Object {
     // world and its screens.
     std::optional<content::StationMap> _station;
     engine::HookHandle _watch{};
+    bool _profileLoaded = false;
     bool _asked = false;
     bool _entered = false;  // the game scene was built
     bool _finished = false;
