@@ -27,6 +27,7 @@
 #include "meetings/MeetingScreen.h"
 #include "sabotage/SabotageManager.h"
 #include "sabotage/SabotagePrefab.h"
+#include "sabotage/WorldMap.h"
 #include "tasks/TaskManager.h"
 #include "tasks/TasksPrefab.h"
 
@@ -45,6 +46,7 @@ constexpr float kListScale = 0.78f;
 // The sabotage map, then the task panels, over the HUD and under the
 // meeting screen.
 constexpr int kSabotageMapOrder = 50;
+constexpr int kWorldMapOrder = 50;
 constexpr int kTaskOverlayOrder = 100;
 
 void OpenWardrobe() {
@@ -184,6 +186,20 @@ void BuildSabotageManager(Node& screens, hud::UI& ui, const Station& station) {
         };
 }
 
+// The map view draws the station's rooms; the HUD's map and admin answers
+// show and hide it.
+void BuildWorldMap(Node& screens, hud::UI& ui, const Station& station) {
+    if (!station.map)
+        return;
+    Node& canvas = FullScreenCanvas(screens.GetEngine(), "WorldMapCanvas", kWorldMapOrder);
+    auto& map = sabotage::WorldMap::Build(canvas, *station.map, ui);
+    ui.links.showWorldMap = [live = engine::Ref<sabotage::WorldMap>(&map)](bool show,
+                                                                           hud::MapMode mode) {
+        if (auto* shown = live.Get())
+            shown->Toggle(show, mode);
+    };
+}
+
 Node* BuildWindowScreens(Node& screens, match::World::SceneReferences& refs,
                          const Station& station) {
     auto* app = engine::Application::Current();
@@ -202,6 +218,7 @@ Node* BuildWindowScreens(Node& screens, match::World::SceneReferences& refs,
     Node* rooms = BuildTaskManager(screens, ui);
     // After the task manager: it hands the manager its repair points.
     BuildSabotageManager(screens, ui, station);
+    BuildWorldMap(screens, ui, station);
     return rooms;
 }
 

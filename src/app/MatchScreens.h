@@ -20,8 +20,8 @@ namespace vexor::app {
 // room code shares the room's link, its sabotage button the sabotage map),
 // the role reveal and end screen, the lobby's player list with its open
 // button, the meeting screens, the task manager and, with a station, the
-// sabotage manager. In a window or not, then, the match log: it prints the
-// match, and its stand-ins answer every MatchHooks interface no screen
+// sabotage manager and the map view (the HUD's map and admin answers). In a window or not, then,
+// the match log: it prints the match, and its stand-ins answer every MatchHooks interface no screen
 // answers (all of them without a window). So each interface has exactly one
 // answerer.
 class MatchScreens {

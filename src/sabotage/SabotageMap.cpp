@@ -14,6 +14,7 @@
 #include "hud/PopupFrame.h"
 #include "hud/UiKit.h"
 #include "sabotage/SabotageButton.h"
+#include "sabotage/StationMiniature.h"
 
 namespace vexor::sabotage {
 
@@ -23,7 +24,6 @@ namespace names = content::names;
 namespace {
 
 constexpr Color kDangerColour{0.85f, 0.18f, 0.2f, 1};
-constexpr Color kRoomColour{0.2f, 0.24f, 0.42f, 1};
 constexpr Color kCoverColour{0.05f, 0.06f, 0.12f, 0.75f};
 constexpr Vec2 kMiniMapSize{880, 480};
 constexpr float kButtonSpacing = 108;
@@ -46,37 +46,13 @@ std::string_view CaptionOf(std::string_view sabotage) {
     return "Doors";
 }
 
-// Station coordinates to the mini map's, keeping the aspect.
-struct MiniMapScale {
-    Vec2 centre;
-    float factor = 1;
-
-    explicit MiniMapScale(const content::StationMap& map) {
-        const content::Box bounds = map.Bounds();
-        centre = bounds.center;
-        if (bounds.size.x > 0 && bounds.size.y > 0)
-            factor = std::min(kMiniMapSize.x / bounds.size.x, kMiniMapSize.y / bounds.size.y);
-    }
-    Vec2 Point(Vec2 p) const { return {(p.x - centre.x) * factor, (p.y - centre.y) * factor}; }
-    Vec2 Size(Vec2 s) const { return {s.x * factor, s.y * factor}; }
-};
-
 // The centre of a room's largest area, on the mini map.
-Vec2 RoomCentre(const content::Room& room, const MiniMapScale& scale) {
+Vec2 RoomCentre(const content::Room& room, const StationMiniature& miniature) {
     const auto largest = std::max_element(room.areas.begin(), room.areas.end(),
                                           [](const content::Box& a, const content::Box& b) {
                                               return a.size.x * a.size.y < b.size.x * b.size.y;
                                           });
-    return largest == room.areas.end() ? Vec2{} : scale.Point(largest->center);
-}
-
-void DrawRooms(engine::Node& miniMap, const content::StationMap& map, const MiniMapScale& scale) {
-    for (const content::Room& room : map.rooms) {
-        engine::Node& node = *miniMap.CreateChild(room.name);
-        for (const content::Box& area : room.areas)
-            kit::Backdrop(kit::Box(node, "Area", scale.Point(area.center), scale.Size(area.size)),
-                          kRoomColour);
-    }
+    return largest == room.areas.end() ? Vec2{} : miniature.Point(largest->center);
 }
 
 SabotageButton& MakeSabotageButton(engine::Node& parent, std::string_view sabotage, Vec2 at) {
@@ -120,9 +96,8 @@ SabotageMap SabotageMap::Build(engine::Node& canvas, const content::StationMap& 
     kit::Label(close, "Label", "X", {0, 0}, kit::kButtonSize);
     made.close = &kit::Bind(*close.AddComponent<engine::Button>(), std::move(onClose));
 
-    engine::Node& miniMap = kit::Box(body, "Station", {0, -30}, kMiniMapSize);
-    const MiniMapScale scale(map);
-    DrawRooms(miniMap, map, scale);
+    const StationMiniature miniature = StationMiniature::Build(body, map, {0, -30}, kMiniMapSize);
+    engine::Node& miniMap = *miniature.node.Get();
 
     // The buttons aimed at one room stand side by side on it.
     std::map<std::string, std::vector<std::string_view>, std::less<>> byRoom;
@@ -134,7 +109,7 @@ SabotageMap SabotageMap::Build(engine::Node& canvas, const content::StationMap& 
     for (const auto& [roomName, sabotages] : byRoom) {
         const content::Room* room = map.FindRoom(roomName);
         // Without its room on the map a button waits along the bottom edge.
-        const Vec2 centre = room ? RoomCentre(*room, scale) : Vec2{0, -kMiniMapSize.y / 2};
+        const Vec2 centre = room ? RoomCentre(*room, miniature) : Vec2{0, -kMiniMapSize.y / 2};
         float x = centre.x - kButtonSpacing * static_cast<float>(sabotages.size() - 1) / 2;
         for (std::string_view sabotage : sabotages) {
             made.buttons.emplace_back(&MakeSabotageButton(miniMap, sabotage, {x, centre.y}));

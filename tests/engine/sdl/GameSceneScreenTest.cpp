@@ -15,6 +15,7 @@
 #include "app/MatchScreens.h"
 #include "app/StationScene.h"
 #include "content/StationContent.h"
+#include "core/Constants.h"
 #include "core/EventManager.h"
 #include "core/UpdateManager.h"
 #include "customization/CustomizationManager.h"
@@ -34,9 +35,11 @@
 #include "match/AvatarPrefab.h"
 #include "match/GameplayManager.h"
 #include "match/MatchSession.h"
+#include "match/PlayerController.h"
 #include "match/World.h"
 #include "protocol/GameMessageSink.h"
 #include "protocol/PacketHelper.h"
+#include "sabotage/WorldMap.h"
 #include "schema/game_generated.h"
 #include "support/OfflineSession.h"
 
@@ -211,4 +214,36 @@ TEST_F(GameSceneScreenTest, TheRevealCoversTheSceneThenTheAgentsButtonsShow) {
 }
 
 }  // namespace
+TEST_F(GameSceneScreenTest, TabOpensTheMapWithTheLocalPlayerAndEscapeClosesIt) {
+    StartGame({2});
+    Settle({}, static_cast<int>((hud::GameStartEndUI::kStartSeconds + 2) * 60));
+    Node* canvas = fixture->GetEngine().FindRoot("WorldMapCanvas");
+    ASSERT_NE(canvas, nullptr);
+    auto* view = canvas->GetComponentInChildren<sabotage::WorldMap>(true);
+    ASSERT_NE(view, nullptr);
+    EXPECT_FALSE(view->GetNode().ActiveSelf());
+
+    Press(SDLK_TAB);  // the MAP button's key
+    Settle("scene_world_map");
+    ASSERT_TRUE(view->GetNode().ActiveSelf());
+    EXPECT_EQ(view->TrackedPlayers(), 1u);
+    const Node* marker = view->PlayerMarker(1);
+    ASSERT_NE(marker, nullptr);
+    EXPECT_EQ(view->PlayerMarker(2) ? view->PlayerMarker(2)->ActiveSelf() : false, false);
+    // The local marker in the player's yellow, where the avatar stands.
+    const UiElement* drawn = Drawn(*marker);
+    ASSERT_NE(drawn, nullptr);
+    EXPECT_GT(drawn->rect.w, 4);
+    const Pixel yellow = Of(core::Game::Constants::CharacterColors[2]);
+    EXPECT_GT(
+        fixture->CountNear(drawn->rect.x, drawn->rect.y, drawn->rect.w, drawn->rect.h, yellow, 30),
+        static_cast<int>(drawn->rect.w * drawn->rect.h / 3));
+    const Vec3 at = world->GetPlayerController(1)->GetNode().WorldPosition();
+    EXPECT_NEAR(marker->AnchoredPosition().x, view->MarkerAt(at).x, 1e-3f);
+    EXPECT_NEAR(marker->AnchoredPosition().y, view->MarkerAt(at).y, 1e-3f);
+
+    Press(SDLK_ESCAPE);
+    EXPECT_FALSE(view->GetNode().ActiveSelf()) << "Escape presses its close control";
+}
+
 }  // namespace vexor::engine::sdl::test
