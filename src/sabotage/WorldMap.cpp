@@ -88,6 +88,9 @@ void WorldMap::Toggle(bool show, Mode mode) {
     }
     ViewMode = mode;
     GetNode().SetActive(true);
+    // Shown afresh, also when the admin answer finds the plain map open.
+    for (std::size_t k = 0; k < _Tasks->ChildCount(); ++k)
+        _Tasks->Child(k)->SetActive(false);
     SetPlayersBasedOnMode();
 }
 
@@ -96,8 +99,6 @@ void WorldMap::OnEnable() {
         bus->Listen<&WorldMap::OnPlayerKilled>(events::PlayerKilled, this);
         bus->Listen<&WorldMap::OnPlayerKilled>(events::PlayerDisconnected, this);
     }
-    for (std::size_t k = 0; k < _Tasks->ChildCount(); ++k)
-        _Tasks->Child(k)->SetActive(false);
 }
 
 void WorldMap::OnDisable() {

@@ -92,8 +92,12 @@ TEST_F(WorldMapTest, TheAdminMapShowsTheLivingRefreshesEveryTwoSecondsAndDropsAV
     for (int n = 1; n <= SabotageScene::kSlots; ++n)
         Place(n, {static_cast<float>(n), 0, 0});
     scene.gm->GetPlayer(4)->Dead = true;
+    AssignTasks({1});  // task object 3
+    scene.hud->ToggleWorldMap();
+    ASSERT_TRUE(Shown(view->TaskMarker(3)));
 
     scene.hud->OpenSensorsMap();  // the server granted the console
+    EXPECT_FALSE(Shown(view->TaskMarker(3))) << "the admin map shows no tasks";
     EXPECT_EQ(view->TrackedPlayers(), 3u);
     for (int n = 1; n <= 3; ++n) {
         EXPECT_TRUE(Shown(view->PlayerMarker(n))) << n;
