@@ -11,6 +11,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "hud/UiKit.h"
+#include "tasks/FocusControls.h"
 
 namespace vexor::tasks {
 namespace {
@@ -130,23 +131,7 @@ void FixThePipesTask::BuildPanel(engine::Node& panel) {
     engine::Node& end = MakeTank(board, "End");
     engine::Node& focus = kit::Box(board, "Focus", {0, 0}, {210, 210});
     kit::Backdrop(focus, {1, 1, 1, 0.9f}).sprite = "ring";
-    // Invisible controls the keys and a gamepad press by name.
-    const std::array<std::pair<const char*, std::pair<int, int>>, 4> moves = {
-        {{"FocusLeft", {-1, 0}},
-         {"FocusRight", {1, 0}},
-         {"FocusUp", {0, -1}},
-         {"FocusDown", {0, 1}}}};
-    for (const auto& [name, step] : moves) {
-        engine::Node& key = kit::Box(body, name, {0, 0}, {0, 0});
-        kit::Bind(*key.AddComponent<engine::Button>(),
-                  [live = engine::Ref<FixThePipesTask>(&task), step = step] {
-                      if (auto* t = live.Get())
-                          t->MoveFocus(step.first, step.second);
-                  });
-    }
-    engine::Node& press = kit::Box(body, "FocusPress", {0, 0}, {0, 0});
-    kit::Bind(*press.AddComponent<engine::Button>(),
-              kit::Handler(task, &FixThePipesTask::PressFocused));
+    AddFocusControls(body, task);
     task.SetParts(parts);
     task.Bind(start, end, grid);
     panel.SetActive(false);

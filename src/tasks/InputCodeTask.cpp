@@ -10,6 +10,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "hud/UiKit.h"
+#include "tasks/FocusControls.h"
 
 namespace vexor::tasks {
 namespace {
@@ -130,22 +131,7 @@ void InputCodeTask::BuildPanel(engine::Node& panel) {
     kit::Backdrop(focus, {1, 1, 1, 0.9f}).sprite = "ring";
     parts.focus = &focus;
 
-    // Invisible controls the keys and a gamepad press by name.
-    const std::array<std::pair<const char*, std::pair<int, int>>, 4> moves = {
-        {{"FocusLeft", {-1, 0}},
-         {"FocusRight", {1, 0}},
-         {"FocusUp", {0, -1}},
-         {"FocusDown", {0, 1}}}};
-    for (const auto& [name, step] : moves) {
-        engine::Node& key = kit::Box(body, name, {0, 0}, {0, 0});
-        kit::Bind(*key.AddComponent<engine::Button>(),
-                  [live = engine::Ref<InputCodeTask>(&task), step = step] {
-                      if (auto* t = live.Get())
-                          t->MoveFocus(step.first, step.second);
-                  });
-    }
-    kit::Bind(*kit::Box(body, "FocusPress", {0, 0}, {0, 0}).AddComponent<engine::Button>(),
-              kit::Handler(task, &InputCodeTask::PressFocused));
+    AddFocusControls(body, task);
 
     auto& animator = *panel.AddComponent<engine::Animator>();
     animator.SetController(ScreenAnimations());
