@@ -9,10 +9,24 @@ void AgentBrain::Hear(const RoomEvent& event, double now) {
     switch (event.kind) {
         case RoomEvent::Kind::Killed:
             if (Room().Alive() &&
-                game::Distance(Room().position, event.at) <= Room().settings.vision)
+                game::Distance(Room().position, event.at) <= Room().settings.vision) {
                 _suspect = event.killer;
+                _callAt = std::min(_callAt, now);
+            }
+            return;
+        case RoomEvent::Kind::GameStarted:
+            _callsLeft = Room().settings.maxEmergencies;
+            _callFloor = now + Room().settings.emergencyWait;
+            _callAt = _callFloor + Uniform(20, 60);
+            return;
+        case RoomEvent::Kind::MeetingOver:
+            _callFloor = ResumeAt() + Room().settings.emergencyCooldown;
+            _callAt = _callFloor + Uniform(20, 60);
             return;
         case RoomEvent::Kind::MeetingCalled:
+            if (_calledAt >= 0)
+                --_callsLeft;  // ours, or one that came first: never a call too many
+            _calledAt = -1;
             _taskStep = TaskStep::Walk;
             _repairStep = TaskStep::Walk;
             _reported.clear();  // the meeting cleared the bodies
@@ -52,9 +66,27 @@ std::optional<uint8_t> AgentBrain::Suspect() const {
 }
 
 void AgentBrain::Play(double now) {
-    if (Room().Alive() && (ReportNearbyBody(now) || Repair(now)))
+    if (Room().Alive() && (ReportNearbyBody(now) || Repair(now) || CallMeeting(now)))
         return;
     DoTasks(now);
+}
+
+bool AgentBrain::CallMeeting(double now) {
+    const auto& buttons = Knowledge().Layout().emergencyButtons;
+    if (_calledAt >= 0 && now >= _calledAt + kAnswerTimeout) {
+        _calledAt = -1;  // refused: the call is not spent
+        _callAt = now + Uniform(5, 10);
+    }
+    if (_callsLeft <= 0 || now < std::max(_callAt, _callFloor) || Room().critical != 0 ||
+        buttons.empty())
+        return false;
+    const auto& button = buttons.front();
+    Movement().WalkTo(button.position, now);
+    if (_calledAt < 0 && game::Distance(Room().position, button.position) <= button.reach * 0.5f) {
+        Requests().CallMeeting(Room().me);
+        _calledAt = now;
+    }
+    return true;
 }
 
 int AgentBrain::NearestRepairPoint(const game::Spot*& spot) const {

@@ -12,8 +12,9 @@ namespace vexor::server::bots {
 // delays (dead, it goes on as a ghost), reports the bodies it passes, and
 // votes out a Vexor it saw kill. While a critical sabotage runs it mostly
 // leaves its tasks for the nearest broken repair point and fixes it with the
-// same requests and delays. With nothing left to do it waits at the
-// emergency button.
+// same requests and delays. Within the room's limits it calls an emergency
+// meeting after it saw a kill, or now and then for no reason. With nothing
+// left to do it waits at the emergency button.
 class AgentBrain final : public Brain {
   public:
     using Brain::Brain;
@@ -30,6 +31,8 @@ class AgentBrain final : public Brain {
     bool ReportNearbyBody(double now);
     // True while a running critical sabotage keeps us busy.
     bool Repair(double now);
+    // True while walking to the emergency button to call a meeting.
+    bool CallMeeting(double now);
     // The nearest broken repair point on this map: its task ID, 0 without one.
     int NearestRepairPoint(const game::Spot*& spot) const;
     void DoTasks(double now);
@@ -40,6 +43,10 @@ class AgentBrain final : public Brain {
     double _repairAt = 0;
     int _repairTask = 0;          // the repair point being fixed
     bool _leaveSabotage = false;  // this one is left to the others
+    int _callsLeft = 0;
+    double _callFloor = 0;  // the room allows no call before
+    double _callAt = 1e9;   // when we want to call
+    double _calledAt = -1;  // a call sent and not yet answered by a meeting
     uint8_t _suspect = 0;
     std::vector<uint8_t> _reported;  // bodies reported since the last meeting
 };

@@ -24,11 +24,13 @@ struct BrainParts {
 // How a bot plays once the game started, one step at a time on the room it
 // sees. The base sits through meetings the same for every role: it votes a
 // moment after voting opens and waits out the result screens; the rest of
-// the game is the role's (AgentBrain, VexorBrain).
+// the game is the role's (AgentBrain, VexorBrain). Alive, it now and then
+// says a canned line in a meeting's discussion.
 class Brain {
   public:
     static constexpr double kAfterMeeting = 1.0;   // the result and ejection screens
     static constexpr double kAnswerTimeout = 2.0;  // a request without answer is given up
+    static constexpr double kChatty = 0.6;         // of the meetings a bot says a line in
 
     explicit Brain(BrainParts parts) : _parts(parts) {}
     virtual ~Brain() = default;
@@ -55,9 +57,11 @@ class Brain {
     // Whom this bot votes out; a skip without one.
     virtual std::optional<uint8_t> Suspect() const { return std::nullopt; }
     void Vote();
+    void Chat();
 
     BrainParts _parts;
     double _voteAt = -1;
+    double _chatAt = -1;
     double _resumeAt = 0;
 };
 

@@ -84,6 +84,16 @@ void Outbox::ExitVent(int vent) {
     PacketHelper::SendExitVent(static_cast<uint8_t>(vent));
 }
 
+void Outbox::CallMeeting(uint8_t caller) {
+    PacketHelper::ThreadSink to(*this);
+    PacketHelper::SendEmergencyMeeting(caller);
+}
+
+void Outbox::Say(uint8_t sender, std::string_view line) {
+    PacketHelper::ThreadSink to(*this);
+    PacketHelper::SendChatMessage(sender, line);
+}
+
 void Outbox::Sabotage(int sabotage) {
     PacketHelper::ThreadSink to(*this);
     PacketHelper::SendSabotage(static_cast<uint8_t>(sabotage));

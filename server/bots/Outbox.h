@@ -34,6 +34,8 @@ class Outbox final : public protocol::GameMessageSink {
     void NavigateToVent(int vent);
     void ExitVent(int vent);
     void Sabotage(int sabotage);
+    void CallMeeting(uint8_t caller);
+    void Say(uint8_t sender, std::string_view line);
     // Opens and finishes the repair point of task `task`.
     void StartRepair(int task);
     void EndRepair(int sabotage, int task);

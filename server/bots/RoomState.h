@@ -35,6 +35,9 @@ struct RoomState {
         double killCooldown = 0;
         double startCooldown = 0;
         double meetingCooldown = 0;
+        int maxEmergencies = 0;        // each player's calls
+        double emergencyWait = 0;      // after the start, before the first call
+        double emergencyCooldown = 0;  // after a meeting, before the next call
     };
     struct Outcome {
         int winner = 0;  // 1 Agents, 2 Vexors

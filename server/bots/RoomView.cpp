@@ -93,6 +93,9 @@ void RoomView::On(const UDPPackets::JoinMatchAck& answer) {
         mine.killCooldown = s->KillCooldownTime();
         mine.startCooldown = s->GameStartVexorActionCooldown();
         mine.meetingCooldown = s->EmergencyMeetingVexorActionCooldown();
+        mine.maxEmergencies = s->MaxEmergencyMeetings();
+        mine.emergencyWait = s->EmergencyMeetingWaitTime();
+        mine.emergencyCooldown = s->EmergencyMeetingCooldownTime();
     }
     if (const auto* state = answer.CurrentGameState(); state && state->Players()) {
         for (const auto* p : *state->Players())

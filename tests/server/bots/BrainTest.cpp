@@ -323,5 +323,93 @@ TEST(AgentBrain, WalksToAndRepairsARunningCriticalSabotage) {
     EXPECT_EQ(rig.sink.Of(Kind::TaskStart).size(), 1u);
 }
 
+// An Agent that saw a kill calls a meeting at the button, not before the
+// room's wait after the start and never more often than the room allows; a
+// call the server left unanswered is not spent.
+TEST(AgentBrain, CallsAtMostTheAllowedEmergencyMeetings) {
+    ASSERT_FALSE(Station().Layout().emergencyButtons.empty());
+    const auto& button = Station().Layout().emergencyButtons.front();
+    BrainRig rig;
+    rig.room.settings.maxEmergencies = 2;
+    rig.room.settings.emergencyWait = 5;
+    rig.room.players[3] = {};
+    rig.Place(button.position);
+    AgentBrain agent(rig.Parts());
+    const auto calls = [&] { return rig.sink.Of(Kind::EmergencyMeeting).size(); };
+    agent.Hear({.kind = Event::GameStarted}, 0);
+    agent.Hear({.kind = Event::Killed, .killer = 3, .victim = 4, .at = button.position}, 1);
+    for (double t = 1; t < 4.9; t += 0.1)
+        agent.Step(t);
+    EXPECT_EQ(calls(), 0u) << "the room's wait after the start";
+    agent.Step(5);
+    ASSERT_EQ(calls(), 1u);
+    EXPECT_EQ(
+        rig.sink.Of(Kind::EmergencyMeeting)[0].As<UDPPackets::EmergencyMeeting>()->PlayerNumber(),
+        1);
+    agent.Step(6);
+    EXPECT_EQ(calls(), 1u) << "waits for the meeting";
+
+    // Unanswered: called again later, still the first of two.
+    for (double t = 7.1; t < 18; t += 0.1)
+        agent.Step(t);
+    ASSERT_EQ(calls(), 2u);
+    // Each call answered by its meeting: after the second, none is left.
+    double t = 18;
+    int meetings = 0;
+    for (std::size_t answered = calls(); t < 400; t += 0.25) {
+        agent.Step(t);
+        if (calls() == answered)
+            continue;
+        answered = calls();
+        ++meetings;
+        rig.room.meeting = true;
+        agent.Hear({.kind = Event::MeetingCalled}, t);
+        rig.room.meeting = false;
+        agent.Hear({.kind = Event::MeetingOver}, t + 1);
+        agent.Hear({.kind = Event::Killed, .killer = 3, .victim = 4, .at = button.position}, t + 3);
+        t += 3;
+    }
+    EXPECT_EQ(meetings, 2) << "a third call would have made a third meeting";
+}
+
+// A bot says a line now and then in a meeting's discussion, at most one a
+// meeting, never outside one and never dead.
+TEST(Brain, SaysCannedLinesInMeetingsOnly) {
+    BrainRig rig;
+    AgentBrain agent(rig.Parts());
+    const auto lines = [&] { return rig.sink.Of(Kind::ChatMessage).size(); };
+    double t = 0;
+    std::size_t before = 0;
+    for (int meeting = 0; meeting < 12; ++meeting, t += 10) {
+        rig.room.meeting = true;
+        agent.Hear({.kind = Event::MeetingCalled}, t);
+        for (double s = t; s < t + 3; s += 0.1)
+            agent.Step(s);
+        EXPECT_LE(lines() - before, 1u);
+        before = lines();
+        rig.room.meeting = false;
+        agent.Hear({.kind = Event::MeetingOver}, t + 3);
+        for (double s = t + 3; s < t + 10; s += 0.1)
+            agent.Step(s);
+        EXPECT_EQ(lines(), before) << "no chat outside meetings";
+    }
+    EXPECT_GE(lines(), 3u);
+    for (const auto& m : rig.sink.Of(Kind::ChatMessage)) {
+        const auto* chat = m.As<UDPPackets::ChatMessage>();
+        ASSERT_NE(chat, nullptr);
+        EXPECT_EQ(chat->PlayerNumber(), 1);
+        EXPECT_GT(chat->Message()->size(), 0u);
+    }
+
+    rig.room.players[1].alive = false;
+    rig.room.meeting = true;
+    for (int meeting = 0; meeting < 6; ++meeting, t += 10) {
+        agent.Hear({.kind = Event::MeetingCalled}, t);
+        for (double s = t; s < t + 3; s += 0.1)
+            agent.Step(s);
+    }
+    EXPECT_EQ(lines(), before) << "the dead keep quiet";
+}
+
 }  // namespace
 }  // namespace vexor::server::bots::testing
