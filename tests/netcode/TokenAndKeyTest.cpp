@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -106,8 +107,9 @@ class KeyFileTest : public ::testing::Test {
     void Write(const std::string& content) { std::ofstream(path, std::ios::binary) << content; }
     void TearDown() override { std::filesystem::remove(path); }
 
-    std::string path = ::testing::TempDir() + "netcode-key-" +
-                       std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + ".key";
+    // Each test runs in a process of its own, side by side with the others.
+    std::string path = ::testing::TempDir() + "netcode-key-" + std::to_string(::getpid()) + "-" +
+                       ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".key";
 };
 
 TEST_F(KeyFileTest, ReadsRawAndHexForms) {
