@@ -72,7 +72,7 @@ engine::Text& Caption(engine::Node& parent, std::string name, std::string_view t
     return *label;
 }
 
-struct ActionSpec {
+struct ActionEntry {
     std::string name;
     std::string_view caption;
     Vec2 anchor{1, 0};
@@ -85,27 +85,27 @@ struct ActionSpec {
 // A round button: the caption in the middle, the cooldown's seconds over
 // it, the key badge on its upper right.
 template <typename T>
-T& MakeAction(UI& ui, engine::Node& parent, ActionSpec spec) {
-    engine::Node& node = Anchored(parent, std::move(spec.name), spec.anchor, spec.at,
-                                  {spec.diameter, spec.diameter});
-    Backdrop(node, spec.colour).sprite = "circle";
-    const Color ink = spec.colour.r + spec.colour.g > 1.4f ? kInkColour : kTextColour;
-    Caption(node, "Label", spec.caption, {spec.diameter, kSmallSize * 1.6f}, kSmallSize, ink);
+T& MakeAction(UI& ui, engine::Node& parent, ActionEntry entry) {
+    engine::Node& node = Anchored(parent, std::move(entry.name), entry.anchor, entry.at,
+                                  {entry.diameter, entry.diameter});
+    Backdrop(node, entry.colour).sprite = "circle";
+    const Color ink = entry.colour.r + entry.colour.g > 1.4f ? kInkColour : kTextColour;
+    Caption(node, "Label", entry.caption, {entry.diameter, kSmallSize * 1.6f}, kSmallSize, ink);
     // The seconds fit the disc: "15 Sec" on the smaller ones too.
-    const float seconds = std::min(kTitleSize, spec.diameter * 0.22f);
+    const float seconds = std::min(kTitleSize, entry.diameter * 0.22f);
     engine::Text& cooldown =
-        Caption(node, "Cooldown", "", {spec.diameter, seconds * 1.5f}, seconds);
-    cooldown.GetNode().SetAnchoredPosition({0, -spec.diameter * 0.22f});
+        Caption(node, "Cooldown", "", {entry.diameter, seconds * 1.5f}, seconds);
+    cooldown.GetNode().SetAnchoredPosition({0, -entry.diameter * 0.22f});
     const float badge = 40;
     engine::Node& corner =
-        Box(node, "Badge", {spec.diameter * 0.36f, spec.diameter * 0.36f}, {badge, badge});
+        Box(node, "Badge", {entry.diameter * 0.36f, entry.diameter * 0.36f}, {badge, badge});
     Backdrop(corner, kPanelColour).sprite = "rounded";
     Caption(corner, "Key", "", {badge * 1.6f, badge}, kSmallSize * 0.8f);
-    Bind(*node.AddComponent<engine::Button>(), std::move(spec.onClick));
+    Bind(*node.AddComponent<engine::Button>(), std::move(entry.onClick));
     T& button = *node.AddComponent<T>();
     button.SetHud(ui);
-    button.ActiveSprite = {"circle", spec.colour, ink};
-    button.InactiveSprite = {"circle", Dimmed(spec.colour), kDimmedCaption};
+    button.ActiveSprite = {"circle", entry.colour, ink};
+    button.InactiveSprite = {"circle", Dimmed(entry.colour), kDimmedCaption};
     button.AltActiveSprite = button.ActiveSprite;
     button.AltInactiveSprite = button.InactiveSprite;
     button.Enable();

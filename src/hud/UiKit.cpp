@@ -66,12 +66,12 @@ engine::Toggle& MakeToggle(engine::Node& parent, std::string name, std::string_v
 }
 
 std::vector<engine::Button*> ButtonRow(engine::Node& parent, float y,
-                                       std::vector<ButtonSpec> buttons) {
+                                       std::vector<ButtonEntry> buttons) {
     std::vector<engine::Button*> made;
     float x = -kButtonSpacing * static_cast<float>(buttons.size() - 1) / 2;
-    for (ButtonSpec& spec : buttons) {
-        made.push_back(
-            &MakeButton(parent, std::move(spec.name), spec.label, {x, y}, std::move(spec.onClick)));
+    for (ButtonEntry& entry : buttons) {
+        made.push_back(&MakeButton(parent, std::move(entry.name), entry.label, {x, y},
+                                   std::move(entry.onClick)));
         x += kButtonSpacing;
     }
     return made;

@@ -56,7 +56,7 @@ engine::Button& MakeButton(engine::Node& parent, std::string name, std::string_v
 engine::Toggle& MakeToggle(engine::Node& parent, std::string name, std::string_view label,
                            Vec2 position, std::function<void(bool)> onChanged);
 
-struct ButtonSpec {
+struct ButtonEntry {
     std::string name;
     std::string_view label;
     std::function<void()> onClick;
@@ -64,7 +64,7 @@ struct ButtonSpec {
 inline constexpr float kButtonSpacing = 240;  // between the centres of a row's buttons
 // Buttons side by side, left to right, centred on the row at height `y`.
 std::vector<engine::Button*> ButtonRow(engine::Node& parent, float y,
-                                       std::vector<ButtonSpec> buttons);
+                                       std::vector<ButtonEntry> buttons);
 
 // Wires a widget to `action`: a button's click, a toggle's, slider's or
 // field's new value.

@@ -23,7 +23,7 @@ using protocol::GameUDPEndpoints;
 using State = GameplayManager::State;
 using Bytes = std::vector<std::uint8_t>;
 
-struct PlayerSpec {
+struct PlayerEntry {
     std::uint8_t number;
     std::uint8_t color;
     const char* name;
@@ -37,7 +37,7 @@ Bytes Finish(Build build) {
 }
 
 flatbuffers::Offset<flatbuffers::Vector<flatbuffers::Offset<UDPPackets::Player>>> Players(
-    flatbuffers::FlatBufferBuilder& fbb, const std::vector<PlayerSpec>& players) {
+    flatbuffers::FlatBufferBuilder& fbb, const std::vector<PlayerEntry>& players) {
     std::vector<flatbuffers::Offset<UDPPackets::Player>> offsets;
     for (const auto& p : players)
         offsets.push_back(UDPPackets::CreatePlayerDirect(fbb, p.number, p.color, false, p.name));
@@ -45,7 +45,7 @@ flatbuffers::Offset<flatbuffers::Vector<flatbuffers::Offset<UDPPackets::Player>>
 }
 
 Bytes JoinAnswer(bool isPrivate, std::uint8_t me, std::uint8_t minPlayers,
-                 const std::vector<PlayerSpec>& players) {
+                 const std::vector<PlayerEntry>& players) {
     return Finish([&](auto& fbb) {
         auto settings = UDPPackets::CreateOnlineGameSettings(fbb, 1, 10, minPlayers);
         auto state = UDPPackets::CreateOnlineGameState(fbb, Players(fbb, players));
@@ -103,7 +103,7 @@ class GameplayManagerTest : public ::testing::Test {
     }
     void TearDown() override { match::MatchSession::SetCurrent(nullptr); }
 
-    void Join(bool isPrivate, std::uint8_t me, std::vector<PlayerSpec> players,
+    void Join(bool isPrivate, std::uint8_t me, std::vector<PlayerEntry> players,
               std::uint8_t minPlayers = 4) {
         session->number = me;
         const Bytes answer = JoinAnswer(isPrivate, me, minPlayers, players);
@@ -120,7 +120,7 @@ class GameplayManagerTest : public ::testing::Test {
     Recorder events;
 };
 
-Bytes PlayerJoinOf(const std::vector<PlayerSpec>& players) {
+Bytes PlayerJoinOf(const std::vector<PlayerEntry>& players) {
     return Finish(
         [&](auto& fbb) { return UDPPackets::CreatePlayerJoin(fbb, Players(fbb, players)); });
 }

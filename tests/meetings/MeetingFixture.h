@@ -101,7 +101,7 @@ struct Events final : engine::Object {
     }
 };
 
-struct PlayerSpec {
+struct PlayerEntry {
     std::uint8_t number;
     std::uint8_t color;
     const char* name;
@@ -139,7 +139,7 @@ class MeetingTest : public ::testing::Test {
     }
 
     // The match is playing with these players; `me` is the local one.
-    void Players(std::uint8_t me, const std::vector<PlayerSpec>& players) {
+    void Players(std::uint8_t me, const std::vector<PlayerEntry>& players) {
         session->number = me;
         for (const auto& p : players)
             gm->PlayersList.push_back({.Number = p.number,

@@ -9,7 +9,7 @@
 namespace vexor::meetings::test {
 namespace {
 
-const std::vector<PlayerSpec> kFour = {{1, 0, "Ann"}, {2, 1, "Bob"}, {3, 2, "Cat"}, {4, 3, "Dee"}};
+const std::vector<PlayerEntry> kFour = {{1, 0, "Ann"}, {2, 1, "Bob"}, {3, 2, "Cat"}, {4, 3, "Dee"}};
 
 std::vector<int> CardOrder(const ChatSystemUI& ui) {
     std::vector<int> order;

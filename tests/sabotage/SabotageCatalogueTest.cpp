@@ -9,7 +9,7 @@ namespace {
 TEST(SabotageCatalogueTest, BadEntriesAreDroppedAndTheirButtonsStayHidden) {
     struct Case {
         const char* why;
-        SabotageSpec bad;
+        SabotageEntry bad;
     };
     const std::vector<Case> cases = {
         {"a repeated ID", Door(1, "Door-Jack-Armory")},
@@ -20,16 +20,16 @@ TEST(SabotageCatalogueTest, BadEntriesAreDroppedAndTheirButtonsStayHidden) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
-        std::vector<SabotageSpec> specs = StandardSabotages();
-        specs.pop_back();  // the armory's good entry
-        specs.push_back(c.bad);
-        auto catalog = content::SabotagesCatalog::FromBytesDroppingBad(SabotageBytes(specs), "f");
+        std::vector<SabotageEntry> entries = StandardSabotages();
+        entries.pop_back();  // the armory's good entry
+        entries.push_back(c.bad);
+        auto catalog = content::SabotagesCatalog::FromBytesDroppingBad(SabotageBytes(entries), "f");
         ASSERT_TRUE(catalog.ok());
         EXPECT_EQ(catalog->Dropped().size(), 1u);
-        EXPECT_EQ(catalog->Usable().size(), specs.size() - 1);
-        EXPECT_FALSE(content::SabotagesCatalog::FromBytes(SabotageBytes(specs), "f").ok());
+        EXPECT_EQ(catalog->Usable().size(), entries.size() - 1);
+        EXPECT_FALSE(content::SabotagesCatalog::FromBytes(SabotageBytes(entries), "f").ok());
 
-        SabotageScene scene(specs);
+        SabotageScene scene(entries);
         scene.Start(true);
         EXPECT_EQ(scene.manager->ButtonOf(c.bad.id == 1 ? 5 : c.bad.id), nullptr);
         engine::Node* armory =

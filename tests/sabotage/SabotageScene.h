@@ -74,7 +74,7 @@ struct Session : vexor::testing::OfflineSession {
     }
 };
 
-struct SabotageSpec {
+struct SabotageEntry {
     int id = 0;
     std::string name;
     int type = 2;
@@ -85,10 +85,10 @@ struct SabotageSpec {
     std::vector<int> tasks;
 };
 
-inline std::vector<std::uint8_t> SabotageBytes(const std::vector<SabotageSpec>& specs) {
+inline std::vector<std::uint8_t> SabotageBytes(const std::vector<SabotageEntry>& entries) {
     flatbuffers::FlatBufferBuilder fbb;
     std::vector<flatbuffers::Offset<Vexor::Config::Sabotage>> list;
-    for (const SabotageSpec& s : specs) {
+    for (const SabotageEntry& s : entries) {
         list.push_back(Vexor::Config::CreateSabotageDirect(
             fbb, s.id, s.name.empty() ? nullptr : s.name.c_str(), s.type, s.timeToComplete,
             s.timeToDisable, s.numberOfTasks, s.limited, s.tasks.empty() ? nullptr : &s.tasks));
@@ -97,19 +97,19 @@ inline std::vector<std::uint8_t> SabotageBytes(const std::vector<SabotageSpec>& 
     return {fbb.GetBufferPointer(), fbb.GetBufferPointer() + fbb.GetSize()};
 }
 
-inline SabotageSpec Door(int id, std::string name, int type = 1, int closed = 10,
-                         int cooldown = 20) {
-    SabotageSpec spec;
-    spec.id = id;
-    spec.name = std::move(name);
-    spec.type = type;
-    spec.timeToComplete = closed;
-    spec.timeToDisable = cooldown;
-    return spec;
+inline SabotageEntry Door(int id, std::string name, int type = 1, int closed = 10,
+                          int cooldown = 20) {
+    SabotageEntry entry;
+    entry.id = id;
+    entry.name = std::move(name);
+    entry.type = type;
+    entry.timeToComplete = closed;
+    entry.timeToDisable = cooldown;
+    return entry;
 }
 
 // Lights (repairs 1 and 2), energy (3), control, and two doors.
-inline std::vector<SabotageSpec> StandardSabotages() {
+inline std::vector<SabotageEntry> StandardSabotages() {
     return {{1, "Electrical", 2, 0, 30, 1, false, {1, 2}},
             {2, "Energy", 2, 45, 30, 1, false, {3}},
             {3, "Control", 2, 30, 30, 0, true, {}},
@@ -151,7 +151,7 @@ class SabotageScene {
     static constexpr std::uint8_t kMeetingCooldown = 15;
     static constexpr float kDoorHeight = 2;
 
-    explicit SabotageScene(std::vector<SabotageSpec> specs = StandardSabotages()) {
+    explicit SabotageScene(std::vector<SabotageEntry> entries = StandardSabotages()) {
         engine::Settings::SetCurrent(std::make_unique<engine::Settings>());
         engine::PlatformServices::SetCurrent(std::make_unique<engine::PlatformHeadless>());
         core::EventManager::Make();
@@ -211,8 +211,8 @@ class SabotageScene {
             node->CreateChild("Art")->AddComponent<engine::SpriteRenderer>()->sprite = "task";
         }
 
-        auto catalog =
-            content::SabotagesCatalog::FromBytesDroppingBad(SabotageBytes(specs), "Sabotages.bin");
+        auto catalog = content::SabotagesCatalog::FromBytesDroppingBad(SabotageBytes(entries),
+                                                                       "Sabotages.bin");
         EXPECT_TRUE(catalog.ok()) << catalog.error().ToString();
         mapCanvas = engine.CreateNode("MapCanvas");
         mapCanvas->AddComponent<engine::Canvas>()->sortingOrder = 20;

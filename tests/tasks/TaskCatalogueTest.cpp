@@ -11,7 +11,7 @@ namespace {
 TEST(TaskCatalogueTest, ABadEntryIsDroppedAndTheOthersKeepTheirPlaces) {
     struct Case {
         const char* name;
-        TaskSpec bad;
+        TaskEntry bad;
     };
     const std::vector<Case> cases = {
         {"no name", {"", "", 15}},
@@ -24,10 +24,10 @@ TEST(TaskCatalogueTest, ABadEntryIsDroppedAndTheOthersKeepTheirPlaces) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<TaskSpec> specs = StandardTasks();
-        specs.insert(specs.begin() + 1, c.bad);
+        std::vector<TaskEntry> entries = StandardTasks();
+        entries.insert(entries.begin() + 1, c.bad);
         auto catalog =
-            content::TasksCatalog::FromBytesDroppingBad(CatalogueBytes(specs), "TasksConfig.bin");
+            content::TasksCatalog::FromBytesDroppingBad(CatalogueBytes(entries), "TasksConfig.bin");
         ASSERT_TRUE(catalog.ok());
         ASSERT_EQ(catalog->Dropped().size(), 1u);
         EXPECT_EQ(catalog->Dropped()[0].path.rfind("Tasks[1]", 0), 0u)
@@ -36,14 +36,14 @@ TEST(TaskCatalogueTest, ABadEntryIsDroppedAndTheOthersKeepTheirPlaces) {
         ASSERT_NE(catalog->Find(3), nullptr);
         EXPECT_EQ(content::Text(catalog->Find(3)->Name()), "Reroute power");
         // The strict reader refuses the same file.
-        EXPECT_FALSE(content::TasksCatalog::FromBytes(CatalogueBytes(specs), "x").ok());
+        EXPECT_FALSE(content::TasksCatalog::FromBytes(CatalogueBytes(entries), "x").ok());
     }
 }
 
 TEST(TaskCatalogueTest, AGameStartNamingADroppedTaskSkipsItsRow) {
-    std::vector<TaskSpec> specs = StandardTasks();
-    specs[2].name.clear();  // "Fix the leak" (ID 3) is dropped
-    TaskScene scene(specs);
+    std::vector<TaskEntry> entries = StandardTasks();
+    entries[2].name.clear();  // "Fix the leak" (ID 3) is dropped
+    TaskScene scene(entries);
     scene.Assign({{3, 1, 0, 127}, {0, 0, 0, 0}, 8, {}});
     EXPECT_EQ(scene.manager->GetTasksList(true), (std::vector<int>{11}));
     EXPECT_EQ(scene.manager->GetGameTask(13), nullptr);

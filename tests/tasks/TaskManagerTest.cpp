@@ -302,9 +302,9 @@ namespace vexor::tasks::testing {
 namespace {
 
 TEST(TaskManagerTest, ATaskWithoutAPanelIsNotLeftCurrent) {
-    std::vector<TaskSpec> specs = StandardTasks();
-    specs[2].panel = "Tasks/RegulateTemperatureTask";  // no panel registered for it
-    TaskScene scene(specs);
+    std::vector<TaskEntry> entries = StandardTasks();
+    entries[2].panel = "Tasks/RegulateTemperatureTask";  // no panel registered for it
+    TaskScene scene(entries);
     scene.Assign({{3}, {0}, 4, {}});
     scene.Use(13);
     EXPECT_EQ(scene.manager->GetGameTask(13), nullptr);

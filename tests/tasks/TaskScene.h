@@ -65,7 +65,7 @@ struct Sink : protocol::GameMessageSink {
 };
 
 // One catalogue entry; steps make it multi-step when type says so.
-struct TaskSpec {
+struct TaskEntry {
     std::string name;
     std::string type;
     int object = 0;
@@ -74,26 +74,26 @@ struct TaskSpec {
     std::optional<int> id = std::nullopt;  // the position's ID when unset
 };
 
-inline std::vector<std::uint8_t> CatalogueBytes(const std::vector<TaskSpec>& specs) {
+inline std::vector<std::uint8_t> CatalogueBytes(const std::vector<TaskEntry>& entries) {
     flatbuffers::FlatBufferBuilder fbb;
     std::vector<flatbuffers::Offset<Vexor::Config::Task>> tasks;
-    for (std::size_t i = 0; i < specs.size(); ++i) {
-        const TaskSpec& spec = specs[i];
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const TaskEntry& entry = entries[i];
         std::vector<flatbuffers::Offset<Vexor::Config::SubTaskSet>> sets;
-        for (const auto& set : spec.sets) {
+        for (const auto& set : entry.sets) {
             std::vector<flatbuffers::Offset<Vexor::Config::Task>> steps;
             for (const auto& [name, object] : set) {
                 steps.push_back(Vexor::Config::CreateTaskDirect(
-                    fbb, 100 + object, name.c_str(), nullptr, nullptr, nullptr, spec.panel.c_str(),
+                    fbb, 100 + object, name.c_str(), nullptr, nullptr, nullptr, entry.panel.c_str(),
                     nullptr, object));
             }
             sets.push_back(Vexor::Config::CreateSubTaskSetDirect(fbb, &steps));
         }
-        const int id = spec.id.value_or(static_cast<int>(i) + 1);
+        const int id = entry.id.value_or(static_cast<int>(i) + 1);
         tasks.push_back(Vexor::Config::CreateTaskDirect(
-            fbb, id, spec.name.empty() ? nullptr : spec.name.c_str(), nullptr,
-            spec.type.empty() ? nullptr : spec.type.c_str(), nullptr, spec.panel.c_str(),
-            spec.sets.empty() ? nullptr : &sets, spec.object));
+            fbb, id, entry.name.empty() ? nullptr : entry.name.c_str(), nullptr,
+            entry.type.empty() ? nullptr : entry.type.c_str(), nullptr, entry.panel.c_str(),
+            entry.sets.empty() ? nullptr : &sets, entry.object));
     }
     fbb.Finish(Vexor::Config::CreateTasksConfigDirect(fbb, nullptr, &tasks));
     return {fbb.GetBufferPointer(), fbb.GetBufferPointer() + fbb.GetSize()};
@@ -101,7 +101,7 @@ inline std::vector<std::uint8_t> CatalogueBytes(const std::vector<TaskSpec>& spe
 
 // Pipes (single step, object 11), a three-step "Long" task (objects 12, 21,
 // 22), a second single-step task (13) and a repair point (14).
-inline std::vector<TaskSpec> StandardTasks() {
+inline std::vector<TaskEntry> StandardTasks() {
     return {{"Fix the pipes", "", 11},
             {"Reroute power", "Long", 12, {{{"Power: Armory", 21}, {"Power: Coolant", 22}}}},
             {"Fix the leak", "", 13},
@@ -117,7 +117,7 @@ struct Assigned {
 
 class TaskScene {
   public:
-    explicit TaskScene(std::vector<TaskSpec> specs = StandardTasks()) {
+    explicit TaskScene(std::vector<TaskEntry> entries = StandardTasks()) {
         engine::Settings::SetCurrent(std::make_unique<engine::Settings>());
         engine::PlatformServices::SetCurrent(std::make_unique<engine::PlatformHeadless>());
         core::EventManager::Make();
@@ -132,7 +132,7 @@ class TaskScene {
         overlay = engine.CreateNode("TaskOverlay");
         overlay->AddComponent<engine::Canvas>()->sortingOrder = 10;
         auto catalog =
-            content::TasksCatalog::FromBytesDroppingBad(CatalogueBytes(specs), "TasksConfig.bin");
+            content::TasksCatalog::FromBytesDroppingBad(CatalogueBytes(entries), "TasksConfig.bin");
         EXPECT_TRUE(catalog.ok()) << catalog.error().ToString();
         manager = &BuildTaskManager(*world, *canvas, *overlay, std::move(catalog.value()));
         // Rooms: Lobby holds 11 and 14, Armory 12, 13 and 21, Coolant 22.
