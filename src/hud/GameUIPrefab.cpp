@@ -96,11 +96,14 @@ T& MakeAction(UI& ui, engine::Node& parent, ActionEntry entry) {
     engine::Text& cooldown =
         Caption(node, "Cooldown", "", {entry.diameter, seconds * 1.5f}, seconds);
     cooldown.GetNode().SetAnchoredPosition({0, -entry.diameter * 0.22f});
-    const float badge = 40;
-    engine::Node& corner =
-        Box(node, "Badge", {entry.diameter * 0.36f, entry.diameter * 0.36f}, {badge, badge});
+    // The badge sits inside the button's square, so it never pokes above a
+    // row of small buttons; it is wide enough for "Tab" or "Esc".
+    const float badge = std::min(40.0f, entry.diameter * 0.34f);
+    const Vec2 badgeSize{badge * 1.6f, badge};
+    const Vec2 cornerAt = Vec2{entry.diameter, entry.diameter} * 0.5f - badgeSize * 0.5f;
+    engine::Node& corner = Box(node, "Badge", {cornerAt.x + badge * 0.3f, cornerAt.y}, badgeSize);
     Backdrop(corner, kPanelColour).sprite = "rounded";
-    Caption(corner, "Key", "", {badge * 1.6f, badge}, kSmallSize * 0.8f);
+    Caption(corner, "Key", "", badgeSize, std::min(kSmallSize * 0.8f, badge * 0.6f));
     Bind(*node.AddComponent<engine::Button>(), std::move(entry.onClick));
     T& button = *node.AddComponent<T>();
     button.SetHud(ui);
