@@ -197,8 +197,8 @@ void MatchFlow::WatchPopups() {
         data->Type == hud::GenericPopupType::Update ||
         data->Type == hud::GenericPopupType::NewUpdate)
         return;
-    Log::Error(kTag, "popup: ", data->HeaderString.value_or(""), " ",
-               data->MessageString.value_or(""));
+    const hud::GenericPopup::Texts texts = hud::GenericPopup::TextsOf(*data);
+    Log::Error(kTag, "popup: ", texts.header, ": ", texts.message);
     Finish(1);
 }
 

@@ -12,6 +12,11 @@ bool TransportMatchGateway::HasMatch() const {
     return GameplayManager::i() != nullptr;
 }
 
+bool TransportMatchGateway::MatchOver() const {
+    const auto* gm = GameplayManager::i();
+    return gm != nullptr && gm->GetState() == GameplayManager::State::Finished;
+}
+
 void TransportMatchGateway::OnMessage(protocol::GameUDPEndpoints endpoint,
                                       std::span<const std::uint8_t> payload,
                                       std::uint16_t sequenceID) {

@@ -15,6 +15,7 @@ class TransportMatchGateway final : public net::game::MatchGateway {
     void OnMessage(protocol::GameUDPEndpoints endpoint, std::span<const std::uint8_t> payload,
                    std::uint16_t sequenceID) override;
     void OnJoinAccepted(const UDPPackets::JoinMatchAck& answer) override;
+    bool MatchOver() const override;
 };
 
 }  // namespace vexor::app

@@ -39,10 +39,11 @@ void TransportPopupsAdapter::ShowJoinFailed(std::optional<std::string_view> head
     OpenGeneric(std::move(data));
 }
 
-void TransportPopupsAdapter::ShowDisconnected() {
+void TransportPopupsAdapter::ShowDisconnected(std::string_view reason) {
     if (_onDisconnected)
         _onDisconnected();
-    OpenGeneric(GenericPopup::DisconnectedData());
+    OpenGeneric(std::make_shared<GenericPopup::Data>(hud::GenericPopupType::Disconnected,
+                                                     std::nullopt, std::string(reason)));
 }
 
 }  // namespace vexor::app

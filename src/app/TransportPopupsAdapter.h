@@ -18,7 +18,7 @@ class TransportPopupsAdapter final : public net::game::TransportPopups {
 
     void ShowJoinFailed(std::optional<std::string_view> header,
                         std::optional<std::string_view> message) override;
-    void ShowDisconnected() override;
+    void ShowDisconnected(std::string_view reason) override;
 
   private:
     std::function<void()> _onDisconnected;

@@ -261,7 +261,8 @@ void MainMenuUI::Start() {
         version->text = "v" + std::string(engine::Platform::Version());
 
     engine::Settings& settings = engine::Settings::Current();
-    const int stored = settings.GetInt(kChatLanguageKey, 0);
+    // 0: none chosen yet, the system's language.
+    const int stored = settings.GetIntOf(kChatLanguageKey, 0, {0, 2, 4, 8, 16});
     _chatLanguage = stored == 0 ? GetSystemLanguage(engine::Platform::Language())
                                 : static_cast<ChatLanguage>(stored);
     if (Node* languages = _languageSelection.Get())

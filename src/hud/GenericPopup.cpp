@@ -21,6 +21,12 @@ constexpr std::string_view kServerErrorMessage =
 constexpr std::string_view kErrorTitle = "oops!";
 constexpr std::string_view kErrorMessage = "Something went wrong...";
 constexpr std::string_view kNewUpdateMessage = "A new version of VEXOR is available.";
+constexpr std::string_view kNewUpdateTitle = "New Update";
+constexpr std::string_view kDisconnectedTitle = "Disconnected";
+constexpr std::string_view kDisconnectedMessage = "You lost the connection to the room.";
+constexpr std::string_view kUpdateTitle = "Update Required";
+constexpr std::string_view kUpdateMessage =
+    "A new version of VEXOR is out. Please update to keep playing.";
 
 constexpr std::array<std::string_view, 6> kPanelNames = {"Disconnected", "YesNo", "Update",
                                                          "ServerError",  "Error", "NewUpdate"};
@@ -29,10 +35,14 @@ std::shared_ptr<GenericPopup::Data> Preset(GenericPopupType type) {
     return std::make_shared<GenericPopup::Data>(type);
 }
 
-void SetText(engine::Text* label, const std::optional<std::string>& text,
-             std::string_view fallback) {
+std::string OrDefault(const std::optional<std::string>& text, std::string_view fallback) {
+    const bool blank = !text || text->find_first_not_of(" \t\r\n") == std::string::npos;
+    return blank ? std::string(fallback) : *text;
+}
+
+void SetText(engine::Text* label, std::string text) {
     if (label)
-        label->text = text ? *text : std::string(fallback);
+        label->text = std::move(text);
 }
 
 void ShowButton(engine::Button* button, bool shown) {
@@ -85,14 +95,13 @@ void GenericPopup::BuildPrefab(engine::Node& root) {
     }
 
     engine::Node& disconnected = *popup.Panel(GenericPopupType::Disconnected);
-    Title(disconnected, "Title", "Disconnected", {0, 140});
-    Label(disconnected, "Message", "You lost the connection to the room.", {0, 20});
+    Title(disconnected, "Title", kDisconnectedTitle, {0, 140});
+    popup._disconnectedMessage = &Label(disconnected, "Message", kDisconnectedMessage, {0, 20});
     ButtonRow(disconnected, -140, {{"Home", "Home", Handler(popup, &GenericPopup::OnClickHome)}});
 
     engine::Node& update = *popup.Panel(GenericPopupType::Update);
-    Title(update, "Title", "Update Required", {0, 140});
-    Label(update, "Message", "A new version of VEXOR is out. Please update to keep playing.",
-          {0, 20});
+    Title(update, "Title", kUpdateTitle, {0, 140});
+    Label(update, "Message", kUpdateMessage, {0, 20});
     ButtonRow(update, -140,
               {{"Update", "Update", Handler(popup, &GenericPopup::OnClickUpdate)},
                {"Quit", "Quit", Handler(popup, &GenericPopup::OnClickQuit)}});
@@ -103,7 +112,7 @@ void GenericPopup::BuildPrefab(engine::Node& root) {
     ButtonRow(error, -140, {{"Ok", "OK", Handler(popup, &GenericPopup::OnClickYes)}});
 
     engine::Node& newUpdate = *popup.Panel(GenericPopupType::NewUpdate);
-    Title(newUpdate, "Title", "New Update", {0, 140});
+    Title(newUpdate, "Title", kNewUpdateTitle, {0, 140});
     popup._newUpdateMessage = &Label(newUpdate, "Message", kNewUpdateMessage, {0, 20});
     ButtonRow(newUpdate, -140,
               {{"Update", "Update", Handler(popup, &GenericPopup::OnClickUpdate)},
@@ -162,32 +171,56 @@ void GenericPopup::ShowPanel() {
         node->SetActive(dialog);
 }
 
-void GenericPopup::FillTexts() {
-    const Data& data = Shown();
+GenericPopup::Texts GenericPopup::TextsOf(const Data& data) {
     switch (data.Type) {
         case GenericPopupType::YesNo:
-            SetText(_header.Get(), data.HeaderString, "");
-            SetText(_message.Get(), data.MessageString, "");
+            return {data.HeaderString.value_or(""), data.MessageString.value_or("")};
+        case GenericPopupType::ServerError:
+            return {OrDefault(data.HeaderString, kServerErrorHeader),
+                    OrDefault(data.MessageString, kServerErrorMessage)};
+        case GenericPopupType::Error:
+            return {OrDefault(data.HeaderString, kErrorTitle),
+                    OrDefault(data.MessageString, kErrorMessage)};
+        case GenericPopupType::NewUpdate:
+            return {std::string(kNewUpdateTitle), OrDefault(data.MessageString, kNewUpdateMessage)};
+        case GenericPopupType::Disconnected:
+            return {std::string(kDisconnectedTitle),
+                    OrDefault(data.MessageString, kDisconnectedMessage)};
+        case GenericPopupType::Update:
+            break;
+    }
+    return {std::string(kUpdateTitle), std::string(kUpdateMessage)};
+}
+
+void GenericPopup::FillTexts() {
+    const Data& data = Shown();
+    Texts texts = TextsOf(data);
+    switch (data.Type) {
+        case GenericPopupType::YesNo:
+            SetText(_header.Get(), std::move(texts.header));
+            SetText(_message.Get(), std::move(texts.message));
             SetButtonLabel(_yes.Get(), "Yes");
             ShowButton(_yes.Get(), static_cast<bool>(data.OnClickYes));
             ShowButton(_no.Get(), static_cast<bool>(data.OnClickNo));
             break;
         case GenericPopupType::ServerError:
-            SetText(_header.Get(), data.HeaderString, kServerErrorHeader);
-            SetText(_message.Get(), data.MessageString, kServerErrorMessage);
+            SetText(_header.Get(), std::move(texts.header));
+            SetText(_message.Get(), std::move(texts.message));
             // A notice, not a question: its one button acknowledges it.
             SetButtonLabel(_yes.Get(), "OK");
             ShowButton(_yes.Get(), true);
             ShowButton(_no.Get(), false);
             break;
         case GenericPopupType::Error:
-            SetText(_errorTitle.Get(), data.HeaderString, kErrorTitle);
-            SetText(_errorMessage.Get(), data.MessageString, kErrorMessage);
+            SetText(_errorTitle.Get(), std::move(texts.header));
+            SetText(_errorMessage.Get(), std::move(texts.message));
             break;
         case GenericPopupType::NewUpdate:
-            SetText(_newUpdateMessage.Get(), data.MessageString, kNewUpdateMessage);
+            SetText(_newUpdateMessage.Get(), std::move(texts.message));
             break;
         case GenericPopupType::Disconnected:
+            SetText(_disconnectedMessage.Get(), std::move(texts.message));
+            break;
         case GenericPopupType::Update:
             break;
     }

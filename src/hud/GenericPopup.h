@@ -41,8 +41,8 @@ enum class GenericPopupType : int {
 //   data->OnClickYes = [](GenericPopup&) { PopupManager::i()->Close(Popup::Generic); };
 //   PopupManager::i()->Open(Popup::Generic, data);
 //
-// An absent text leaves the panel's default text; a confirm button whose
-// action is absent just closes the popup.
+// An absent or blank text leaves the panel's default text, so no popup shows
+// an empty one; a confirm button whose action is absent just closes the popup.
 class GenericPopup final : public BasePopup {
   public:
     using Action = std::function<void(GenericPopup&)>;
@@ -65,6 +65,13 @@ class GenericPopup final : public BasePopup {
     static const std::shared_ptr<Data>& ServerErrorData();
     static const std::shared_ptr<Data>& DisconnectedData();
     static const std::shared_ptr<Data>& YesNoData();
+
+    // The header and message a popup of `data` shows.
+    struct Texts {
+        std::string header;
+        std::string message;
+    };
+    static Texts TextsOf(const Data& data);
 
     static constexpr float kAnimationSeconds = PopupFrame::kSlideSeconds;
     static constexpr float kOverlayAlpha = kit::kOverlayAlpha;
@@ -119,6 +126,7 @@ class GenericPopup final : public BasePopup {
     engine::Ref<engine::Text> _errorTitle;
     engine::Ref<engine::Text> _errorMessage;
     engine::Ref<engine::Text> _newUpdateMessage;
+    engine::Ref<engine::Text> _disconnectedMessage;
 };
 
 }  // namespace vexor::hud

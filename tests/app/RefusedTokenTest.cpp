@@ -133,7 +133,10 @@ TEST_P(RefusedTokenTest, TheDisconnectedPopupsHomeButtonBringsTheMainMenuBack) {
     ASSERT_TRUE(RunUntil(client, [&] { return popups->IsOpen(Popup::Generic); }));
     auto* popup = dynamic_cast<hud::GenericPopup*>(popups->GetPopup(Popup::Generic));
     ASSERT_NE(popup, nullptr);
-    EXPECT_EQ(popup->CurrentData(), hud::GenericPopup::DisconnectedData().get());
+    ASSERT_NE(popup->CurrentData(), nullptr);
+    EXPECT_EQ(popup->CurrentData()->Type, hud::GenericPopupType::Disconnected);
+    EXPECT_EQ(hud::GenericPopup::TextsOf(*popup->CurrentData()).message,
+              "The room's ticket could not be used. Please try again.");
     // Let the popup settle in before the player presses it.
     RunUntil(
         client, [] { return false; }, 0.5);

@@ -71,6 +71,46 @@ TEST_F(GenericPopupTest, EachTypeShowsItsOwnPanelAndTexts) {
     }
 }
 
+// A failure popup never shows an empty text: what it shows is what the log
+// of a run without a window prints.
+TEST_F(GenericPopupTest, BlankTextsFallBackAndTheShownTextsAreTheLoggedOnes) {
+    struct Case {
+        std::shared_ptr<Data> data;
+        engine::Text* (GenericPopup::*header)() const;
+        engine::Text* (GenericPopup::*message)() const;
+        std::string expectedHeader;
+        std::string expectedMessage;
+    };
+    const Case cases[] = {
+        {std::make_shared<Data>(GenericPopupType::Error, "", " \n"), &GenericPopup::ErrorTitle,
+         &GenericPopup::ErrorMessage, "oops!", "Something went wrong..."},
+        {std::make_shared<Data>(GenericPopupType::ServerError, "", ""), &GenericPopup::HeaderText,
+         &GenericPopup::MessageText, "Server Error",
+         "Something went wrong on our side. Please try again later."},
+        {std::make_shared<Data>(GenericPopupType::Disconnected, std::nullopt,
+                                "The connection to the room timed out."),
+         nullptr, nullptr, "Disconnected", "The connection to the room timed out."},
+        {GenericPopup::DisconnectedData(), nullptr, nullptr, "Disconnected",
+         "You lost the connection to the room."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expectedMessage);
+        const GenericPopup::Texts texts = GenericPopup::TextsOf(*c.data);
+        EXPECT_EQ(texts.header, c.expectedHeader);
+        EXPECT_EQ(texts.message, c.expectedMessage);
+        GenericPopup& popup = Open(c.data);
+        if (c.header) {
+            EXPECT_EQ((popup.*c.header)()->text, c.expectedHeader);
+            EXPECT_EQ((popup.*c.message)()->text, c.expectedMessage);
+        } else {
+            engine::Node* message =
+                popup.Panel(GenericPopupType::Disconnected)->FindChild("Message");
+            EXPECT_EQ(message->GetComponent<engine::Text>()->text, c.expectedMessage);
+        }
+        manager->Close(Popup::Generic);
+    }
+}
+
 TEST_F(GenericPopupTest, QuestionButtonsFollowTheActionsGiven) {
     struct Case {
         GenericPopupType type;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -15,6 +16,12 @@ namespace vexor::engine {
 // A getter answers its fallback when the key is absent or holds another type
 // (an int is not a float, a bool is not an int). Values of types the getters
 // do not know are kept and written back untouched.
+//
+// A damaged file loses only what is damaged: a value with broken UTF-8 and a
+// cut-off tail are dropped, every whole value before them is kept. A file
+// that was damaged, or holds a value a getter refused, is copied to
+// <file>.bad before its first rewrite. A store that cannot be written says so
+// once in the log; later failures are quiet.
 class Settings {
   public:
     // Where the application keeps its settings: <dataDir>/settings.json when
@@ -29,9 +36,11 @@ class Settings {
 
     // In memory only: nothing is read or written.
     Settings();
-    // Loads `file`. A missing file starts empty; an unreadable or corrupt one
-    // starts empty with one log line and is replaced by the next change.
+    // Loads `file`. A missing file starts empty; an unreadable one starts
+    // empty and a damaged one with what is whole, each with one log line.
     explicit Settings(std::filesystem::path file);
+    // In memory only, holding what is whole in `text` (a settings file's content).
+    static std::unique_ptr<Settings> FromText(std::string_view text);
     ~Settings();
     Settings(const Settings&) = delete;
     Settings& operator=(const Settings&) = delete;
@@ -43,6 +52,10 @@ class Settings {
     float GetFloat(std::string_view key, float fallback = 0) const;
     std::string GetString(std::string_view key, std::string_view fallback = {}) const;
     bool GetBool(std::string_view key, bool fallback = false) const;
+    // An int the game accepts: one of `accepted`, or clamped into [lo, hi].
+    // Anything else answers (or is brought to) what the game can use.
+    int GetIntOf(std::string_view key, int fallback, std::initializer_list<int> accepted) const;
+    int GetIntIn(std::string_view key, int fallback, int lo, int hi) const;
 
     // Each returns whether the change is stored; the value is kept in memory
     // either way. A non-finite float is refused.
@@ -59,9 +72,18 @@ class Settings {
     template <typename T>
     bool Put(std::string_view key, T value);
     bool Save() const;
+    // A present value of another type or out of range: the file is kept
+    // beside before its next rewrite.
+    void Refused(std::string_view key, std::string_view why) const;
+    // Says once what a failed write means; answers false.
+    bool Unwritable(std::string_view error) const;
 
     std::filesystem::path _file;
     std::unique_ptr<Values> _values;
+    // The file as read, while it still has to be kept as <file>.bad.
+    mutable std::string _original;
+    mutable bool _keepOriginal = false;
+    mutable bool _saidUnwritable = false;
 };
 
 }  // namespace vexor::engine

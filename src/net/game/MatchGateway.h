@@ -30,6 +30,8 @@ class MatchGateway {
     // The server accepted the join (`answer` is verified and `Success` is
     // true): save the game info, make the match state machine and fill it.
     virtual void OnJoinAccepted(const UDPPackets::JoinMatchAck& answer) = 0;
+    // The match ended: the server closing the connection then loses nothing.
+    virtual bool MatchOver() const { return false; }
 };
 
 // What the transport shows the player. The popups are built above the
@@ -42,8 +44,9 @@ class TransportPopups {
     // closes it; an absent header or message keeps the popup's default.
     virtual void ShowJoinFailed(std::optional<std::string_view> header,
                                 std::optional<std::string_view> message) = 0;
-    // The generic popup with its shared disconnected data.
-    virtual void ShowDisconnected() = 0;
+    // The generic popup's disconnected panel saying `reason`; its Home button
+    // leads back to the main menu.
+    virtual void ShowDisconnected(std::string_view reason) = 0;
 };
 
 }  // namespace vexor::net::game

@@ -37,7 +37,9 @@ class LoggingPopups final : public TransportPopups {
                         std::optional<std::string_view> message) override {
         Log::Warning(kTag, "popup (error): ", header.value_or("-"), " / ", message.value_or("-"));
     }
-    void ShowDisconnected() override { Log::Warning(kTag, "popup: disconnected"); }
+    void ShowDisconnected(std::string_view reason) override {
+        Log::Warning(kTag, "popup: disconnected: ", reason);
+    }
 };
 
 std::unique_ptr<MatchGateway>& Gateway() {
@@ -49,6 +51,28 @@ std::unique_ptr<TransportPopups>& Popups() {
     static std::unique_ptr<TransportPopups> popups = std::make_unique<LoggingPopups>();
     return popups;
 }
+
+// What the player reads when the connection to the room fails.
+std::string_view FailureText(netcode::ClientState state) {
+    using State = netcode::ClientState;
+    switch (state) {
+        case State::ConnectionTimedOut:
+            return "The connection to the room timed out.";
+        case State::ConnectionRequestTimedOut:
+        case State::ConnectionResponseTimedOut:
+            return "The room's server did not answer.";
+        case State::ConnectionDenied:
+            return "The room's server refused the connection.";
+        case State::InvalidConnectToken:
+        case State::ConnectTokenExpired:
+            return "The room's ticket could not be used. Please try again.";
+        default:
+            return "You lost the connection to the room.";
+    }
+}
+
+constexpr std::string_view kNoSocketText = "Could not open a network connection to the room.";
+constexpr std::string_view kServerClosedText = "The room's server closed the connection.";
 
 struct JoinFailure {
     std::string_view message, header, text;
@@ -120,15 +144,25 @@ void UDPManager::ConnectToServer(std::span<const std::uint8_t> connectToken,
                                  std::uint64_t serverTime) {
     std::lock_guard lock(_lock);
     // What the previous connection posted is stale; the connection itself
-    // numbers from 0 again.
+    // numbers from 0 again. Leaving it is no loss to report.
     ++_generation;
-    if (!_connection.Connect(connectToken, static_cast<double>(serverTime)))
+    _connected = false;
+    if (!_connection.Connect(connectToken, static_cast<double>(serverTime))) {
+        // A refused token reported its state already; a socket that could
+        // not open leaves the client merely disconnected.
+        if (static_cast<int>(_connection.State()) >= 0) {
+            Log::Error(kTag, "cannot connect to the room: no socket");
+            core::MainThreadQueue::executeInLateUpdate(
+                [] { Popups()->ShowDisconnected(kNoSocketText); });
+        }
         return;
+    }
     _isRunning = true;
     StartTickLoop();
 }
 
 void UDPManager::DisconnectFromServer() {
+    ++_generation;  // what the server said last no longer matters
     if (!_connected)
         return;
     _connected = false;
@@ -265,16 +299,31 @@ void UDPManager::Tick(double elapsed) {
 }
 
 void UDPManager::Client_OnStateChanged(netcode::ClientState state) {
+    const bool wasConnected = _connected.exchange(state == netcode::ClientState::Connected);
     if (state == netcode::ClientState::Disconnected) {
-        _connected = false;
+        // The server ended a live connection (it shut down or restarted);
+        // our own disconnects clear `_isRunning` or `_connected` first.
+        if (wasConnected && _isRunning) {
+            Log::Warning(kTag, "the game server closed the connection");
+            StopReplay();
+            // Behind the messages that came before it: a match that ended
+            // with them has left on purpose, which drops this notice.
+            const std::uint64_t generation = _generation;
+            core::MainThreadQueue::executeInFixedUpdate([generation] {
+                UDPManager* manager = i();
+                if (manager != nullptr && manager->_generation == generation &&
+                    !Gateway()->MatchOver())
+                    Popups()->ShowDisconnected(kServerClosedText);
+            });
+        }
     } else if (state == netcode::ClientState::Connected) {
-        _connected = true;
         core::MainThreadQueue::executeInLateUpdate(
             [] { Dispatch(core::EventNames::GameConnected); });
     } else if (static_cast<int>(state) < 0) {
         Log::Warning(kTag, "connection failed: ", netcode::ClientStateName(state));
         StopReplay();
-        core::MainThreadQueue::executeInLateUpdate([] { Popups()->ShowDisconnected(); });
+        core::MainThreadQueue::executeInLateUpdate(
+            [state] { Popups()->ShowDisconnected(FailureText(state)); });
     }
 }
 

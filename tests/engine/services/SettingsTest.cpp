@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
 #include <string>
 
 #include "TestDirectory.h"
+#include "engine/platform/Platform.h"
 
 namespace vexor::engine {
 namespace {
@@ -73,6 +76,130 @@ TEST(Settings, AGetterOfAnotherTypeAnswersItsFallback) {
     Settings reread(dir / "settings.json");
     EXPECT_EQ(reread.GetString("int"), "five");
     EXPECT_NE(ReadFile(dir / "settings.json").find("\"list\""), std::string::npos);
+}
+
+// What a damaged file must not cost: the device and the account. Each case
+// keeps them and leaves the file as it was beside it, as settings.json.bad.
+TEST(Settings, ADamagedFileLosesOnlyTheDamagedValueAndIsKeptBesideBeforeTheRewrite) {
+    const std::string device = std::string(32, 'a');
+    const std::string head = R"({"device_id": ")" + device + R"(", "user_id": "u-7", )";
+    struct Case {
+        const char* what;
+        std::string content;
+        const char* key;   // answers its default, read as `type`
+        char type;         // i(nt), I(nt of 30/60), s(tring), b(ool), f(loat)
+        const char* kept;  // a key after the damage that survives, or null
+    };
+    const Case cases[] = {
+        {"bad UTF-8 in the name", head + "\"display_name\": \"Zo\xC3\", \"FPS\": 60}",
+         "display_name", 's', "FPS"},
+        {"overlong UTF-8 in the name", head + "\"display_name\": \"\xC0\xAF\", \"FPS\": 60}",
+         "display_name", 's', "FPS"},
+        {"cut off after a number", head + R"("FPS": 6)", "FPS", 'i', nullptr},
+        {"cut off in a text", head + R"("FPS": 60, "display_name": "An)", "display_name", 's',
+         "FPS"},
+        {"cut off in a list", head + R"("FPS": 60, "list": [1, 2)", "list", 's', "FPS"},
+        {"garbage after the object", head + R"("FPS": 60} trailing)", "display_name", 's', "FPS"},
+        {"FPS as text", head + R"("FPS": "60", "MuteSound": 1})", "FPS", 'i', "MuteSound"},
+        {"mute as a bool", head + R"("MuteSound": true, "FPS": 60})", "MuteSound", 'i', "FPS"},
+        {"name as a number", head + R"("display_name": 5, "FPS": 60})", "display_name", 's', "FPS"},
+        {"volume as text", head + R"("volume": "loud", "FPS": 60})", "volume", 'f', "FPS"},
+        {"volume beyond a float", head + R"("volume": 1e300, "FPS": 60})", "volume", 'f', "FPS"},
+        {"flag as a number", head + R"("RateUsDone": 1, "FPS": 60})", "RateUsDone", 'b', "FPS"},
+        {"huge FPS", head + R"("FPS": 2147483647, "MuteSound": 1})", "FPS", 'I', "MuteSound"},
+        {"FPS beyond an int", head + R"("FPS": 99999999999, "MuteSound": 1})", "FPS", 'i',
+         "MuteSound"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestDirectory dir;
+        WriteFile(dir / "settings.json", c.content);
+        CapturedLog log;
+        Settings settings(dir / "settings.json");
+        switch (c.type) {
+            case 'i':
+                EXPECT_EQ(settings.GetInt(c.key, 30), 30);
+                break;
+            case 'I':
+                EXPECT_EQ(settings.GetIntOf(c.key, 30, {30, 60}), 30);
+                break;
+            case 's':
+                EXPECT_EQ(settings.GetString(c.key, "-"), "-");
+                break;
+            case 'b':
+                EXPECT_FALSE(settings.GetBool(c.key, false));
+                break;
+            case 'f':
+                EXPECT_EQ(settings.GetFloat(c.key, 0.5f), 0.5f);
+                break;
+        }
+        EXPECT_EQ(Platform::DeviceId(settings), device);
+        EXPECT_EQ(settings.GetString("user_id"), "u-7");
+        if (c.kept) {
+            EXPECT_TRUE(settings.HasKey(c.kept));
+        }
+        EXPECT_FALSE(log.lines.empty()) << "the damage is said";
+
+        ASSERT_TRUE(settings.SetInt("NumberOfGamesPlayed", 1));
+        EXPECT_EQ(ReadFile(dir / "settings.json.bad"), c.content);
+        Settings reread(dir / "settings.json");
+        EXPECT_EQ(reread.GetString("device_id"), device);
+        EXPECT_EQ(reread.GetString("user_id"), "u-7");
+        EXPECT_EQ(reread.GetInt("NumberOfGamesPlayed"), 1);
+        if (c.kept) {
+            EXPECT_TRUE(reread.HasKey(c.kept));
+        }
+    }
+}
+
+TEST(Settings, AWholeFileIsNotKeptBesideAndInMemoryTextReadsLikeAFile) {
+    TestDirectory dir;
+    WriteFile(dir / "settings.json", R"({"FPS": 60, "nested": {"a": [1, {"b": "c"}]}})");
+    CapturedLog log;
+    Settings settings(dir / "settings.json");
+    EXPECT_EQ(settings.GetIntOf("FPS", 30, {30, 60}), 60);
+    ASSERT_TRUE(settings.SetInt("MuteSound", 1));
+    EXPECT_TRUE(log.lines.empty());
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"settings.json"});
+    EXPECT_NE(ReadFile(dir / "settings.json").find(R"("b": "c")"), std::string::npos);
+
+    auto text = Settings::FromText("{\"FPS\": 60, \"display_name\": \"Zo\xC3\"}");
+    EXPECT_EQ(text->GetInt("FPS"), 60);
+    EXPECT_FALSE(text->HasKey("display_name"));
+    EXPECT_TRUE(text->SetInt("FPS", 30)) << "in memory: nothing to write";
+}
+
+TEST(Settings, IntsAreBroughtToWhatTheGameAccepts) {
+    auto settings = Settings::FromText(R"({"low": -5, "high": 900, "ok": 3, "text": "3"})");
+    EXPECT_EQ(settings->GetIntIn("low", 1, 0, 10), 0);
+    EXPECT_EQ(settings->GetIntIn("high", 1, 0, 10), 10);
+    EXPECT_EQ(settings->GetIntIn("ok", 1, 0, 10), 3);
+    EXPECT_EQ(settings->GetIntIn("text", 1, 0, 10), 1);
+    EXPECT_EQ(settings->GetIntIn("absent", 1, 0, 10), 1);
+    EXPECT_EQ(settings->GetIntOf("ok", 30, {30, 60}), 30);
+    EXPECT_EQ(settings->GetIntOf("absent", 30, {30, 60}), 30);
+}
+
+// Run as root, a mode does not stop a write: a folder under a plain file does.
+TEST(Settings, AFolderThatCannotBeWrittenIsSaidOnceWithWhatItMeans) {
+    TestDirectory dir;
+    std::filesystem::path file = dir / "ro" / "settings.json";
+    if (::geteuid() == 0) {
+        WriteFile(dir / "ro", "a file, not a folder");
+    } else {
+        std::filesystem::create_directory(dir / "ro");
+        ::chmod((dir / "ro").c_str(), 0500);
+    }
+    CapturedLog log;
+    Settings settings(file);
+    EXPECT_FALSE(settings.SetString("device_id", std::string(32, 'b')));
+    EXPECT_FALSE(settings.SetString("user_id", "u-1"));
+    EXPECT_FALSE(settings.SetInt("FPS", 60));
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_NE(log.lines[0].find("will not be kept after this run"), std::string::npos)
+        << log.lines[0];
+    EXPECT_EQ(settings.GetString("user_id"), "u-1") << "this run still has it";
+    ::chmod((dir / "ro").c_str(), 0700);
 }
 
 TEST(Settings, CorruptOrUnreadableFileGivesDefaultsAndIsReplacedByTheNextSave) {

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/EventManager.h"
@@ -36,10 +37,12 @@ struct MatchRecord {
         std::uint16_t sequence;
     };
     bool hasMatch = false;
+    bool matchOver = false;
     std::vector<Message> messages;
     std::vector<std::string> joinedRooms;
     std::vector<std::pair<std::optional<std::string>, std::optional<std::string>>> joinFailedPopups;
     int disconnectedPopups = 0;
+    std::string disconnectReason;  // the latest
     bool allOnMainThread = true;
     std::thread::id mainThread = std::this_thread::get_id();
     void Check() { allOnMainThread = allOnMainThread && std::this_thread::get_id() == mainThread; }
@@ -49,6 +52,7 @@ class RecordingGateway final : public MatchGateway {
   public:
     explicit RecordingGateway(MatchRecord& record) : _record(record) {}
     bool HasMatch() const override { return _record.hasMatch; }
+    bool MatchOver() const override { return _record.matchOver; }
     void OnMessage(protocol::GameUDPEndpoints endpoint, std::span<const std::uint8_t> payload,
                    std::uint16_t sequence) override {
         _record.Check();
@@ -74,9 +78,10 @@ class RecordingPopups final : public TransportPopups {
             header ? std::optional<std::string>(*header) : std::nullopt,
             message ? std::optional<std::string>(*message) : std::nullopt);
     }
-    void ShowDisconnected() override {
+    void ShowDisconnected(std::string_view reason) override {
         _record.Check();
         ++_record.disconnectedPopups;
+        _record.disconnectReason = reason;
     }
 
   private:
@@ -140,6 +145,12 @@ class TestServer {
         while (const auto payload = _server->ReceivePayload(_client))
             channel.OnPayload(*payload);
         _now = now;
+    }
+
+    // The server ends the connection, as when it shuts down.
+    void Drop() {
+        if (_client >= 0)
+            _server->DisconnectClient(std::exchange(_client, -1));
     }
 
     void Send(protocol::GameUDPEndpoints endpoint, std::span<const std::uint8_t> payload,

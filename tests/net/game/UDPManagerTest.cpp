@@ -1,4 +1,9 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include "TransportFixture.h"
 #include "core/EventNames.h"
@@ -115,12 +120,45 @@ TEST_F(UDPManagerTest, AnErrorStateStopsTheReplayAndShowsTheDisconnectedPopup) {
     while (record.disconnectedPopups == 0 && std::chrono::steady_clock::now() < deadline)
         silent();
     EXPECT_EQ(record.disconnectedPopups, 1);
+    EXPECT_EQ(record.disconnectReason, "The connection to the room timed out.");
     EXPECT_EQ(manager->ClientState(), netcode::ClientState::ConnectionTimedOut);
     // No replay runs any more: nothing else is sent (and nothing counted as dropped).
     const auto dropped = manager->Counters().sendsWhileDisconnected;
     for (int n = 0; n < 30; ++n)
         silent();
     EXPECT_EQ(manager->Counters().sendsWhileDisconnected, dropped);
+    EXPECT_TRUE(record.allOnMainThread);
+}
+
+// A server that shuts down mid-match sends a disconnect: the player is told
+// and led home, unless the match was over or the client had left itself.
+TEST_F(UDPManagerTest, AServerClosingTheConnectionIsSaidUnlessTheMatchEndedOrWeLeft) {
+    struct Case {
+        const char* what;
+        bool matchOver;
+        bool weLeft;
+        int popups;
+    };
+    const Case cases[] = {
+        {"mid-match", false, false, 1},
+        {"after the end", true, false, 0},
+        {"after leaving", false, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        record.disconnectedPopups = 0;
+        record.matchOver = c.matchOver;
+        ASSERT_TRUE(Connect());
+        if (c.weLeft)
+            manager->DisconnectFromServer();
+        server.Drop();
+        FrameUntil([&] { return !manager->IsConnected() && record.disconnectedPopups > 0; }, 0.5);
+        EXPECT_FALSE(manager->IsConnected());
+        EXPECT_EQ(record.disconnectedPopups, c.popups);
+        if (c.popups) {
+            EXPECT_EQ(record.disconnectReason, "The room's server closed the connection.");
+        }
+    }
     EXPECT_TRUE(record.allOnMainThread);
 }
 
@@ -141,6 +179,29 @@ TEST_F(UDPManagerTest, ReplayCanBeStartedAndStoppedFromAnotherThread) {
 TEST_F(UDPManagerTest, AnInvalidTokenIsAnErrorStateToo) {
     manager->ConnectToServer(Bytes(100, 0), kStart);
     ASSERT_TRUE(FrameUntil([&] { return record.disconnectedPopups == 1; }, 1.0));
+    EXPECT_FALSE(manager->IsConnected());
+    EXPECT_NE(record.disconnectReason.find("ticket"), std::string::npos) << record.disconnectReason;
+}
+
+// Out of descriptors, the client cannot open its socket: the player is told,
+// so that the load screen waiting for the connection lets go.
+TEST_F(UDPManagerTest, ASocketThatCannotOpenIsSaidAsADisconnection) {
+    const auto token = server.Token(kStart, 5);
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
+    rlimit few = old;
+    few.rlim_cur = std::min<rlim_t>(old.rlim_cur, 512);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &few), 0);
+    std::vector<int> filler;
+    for (int fd; (fd = ::open("/dev/null", O_RDONLY)) >= 0;)
+        filler.push_back(fd);
+    manager->ConnectToServer(token, kStart);
+    for (int fd : filler)
+        ::close(fd);
+    ::setrlimit(RLIMIT_NOFILE, &old);
+
+    ASSERT_TRUE(FrameUntil([&] { return record.disconnectedPopups == 1; }, 1.0));
+    EXPECT_EQ(record.disconnectReason, "Could not open a network connection to the room.");
     EXPECT_FALSE(manager->IsConnected());
 }
 
