@@ -54,7 +54,8 @@ function(vexor_test name)
 endfunction()
 
 # vexor_bench(name SOURCES... DEPS ...): a Google Benchmark program under
-# bench/ named vexor-bench-<name>, run by ./vexor bench.
+# bench/ named vexor-bench-<name>, run by ./vexor bench. Its main prints the
+# goals of its figures (bench/goals/Goal.h) and exits 1 when one fell short.
 function(vexor_bench name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   if(NOT ARG_SOURCES)
@@ -67,7 +68,7 @@ function(vexor_bench name)
   endif()
   add_dependencies(vexor-benches vexor-bench-${name})
   set_target_properties(vexor-bench-${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bench")
-  target_link_libraries(vexor-bench-${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
+  target_link_libraries(vexor-bench-${name} PRIVATE ${ARG_DEPS} vexor_bench_main)
 endfunction()
 
 # vexor_fuzz(name SOURCE file DEPS ...): a libFuzzer target fuzz-<name>, built

@@ -1,9 +1,11 @@
 // The load figures of one server: vexor-server in a child process, and in
 // this one R rooms x N bots playing whole matches on the fast profile
 // (VEXOR_BENCH_ROOMS and VEXOR_BENCH_PER_ROOM, default 100 x 10). Reported:
-// the server's CPU time per 60 Hz tick, world states and bytes per client
-// per second, server memory per room, clients one core serves at 30 Hz
-// world states, and the bots' input latency and loss.
+// the server's CPU time per room and 60 Hz tick and the clients one core
+// serves at 30 Hz world states, both over the span in which every room was
+// in its game (not the joins before nor the idle tail after the first rooms
+// ended); world states and bytes per client per second, server memory per
+// room, and the bots' input latency and loss. Goal: every room ends.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -12,18 +14,23 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "common/Log.h"
 #include "content/StationContent.h"
+#include "goals/Goal.h"
 #include "server/bots/BotRun.h"
 
 namespace {
@@ -60,6 +67,50 @@ double RssKiB(pid_t pid) {
     return 0;
 }
 
+using Clock = std::chrono::steady_clock;
+
+double Since(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The server's CPU time sampled along the run, and the span in which every
+// room was playing: from the last game start to the first game end.
+class LoadWindow {
+  public:
+    void Sample(double at, double cpu) {
+        std::lock_guard lock(_mutex);
+        _samples.push_back({at, cpu});
+    }
+    void RoomEnded(double at, double gameSeconds) {
+        std::lock_guard lock(_mutex);
+        _lastStart = std::max(_lastStart, at - gameSeconds);
+        _firstEnd = std::min(_firstEnd, at);
+    }
+    double Seconds() const { return std::max(0.0, _firstEnd - _lastStart); }
+    // CPU seconds the server spent within the span.
+    double Cpu() const { return CpuAt(_firstEnd) - CpuAt(_lastStart); }
+
+  private:
+    struct Point {
+        double at, cpu;
+    };
+    double CpuAt(double at) const {
+        const auto after = std::find_if(_samples.begin(), _samples.end(),
+                                        [at](const Point& p) { return p.at >= at; });
+        if (after == _samples.end())
+            return _samples.empty() ? 0 : _samples.back().cpu;
+        if (after == _samples.begin())
+            return after->cpu;
+        const Point& before = *(after - 1);
+        const double share = (at - before.at) / std::max(after->at - before.at, 1e-9);
+        return before.cpu + share * (after->cpu - before.cpu);
+    }
+    std::mutex _mutex;
+    std::vector<Point> _samples;
+    double _lastStart = 0;
+    double _firstEnd = 1e300;
+};
+
 struct Child {
     pid_t pid = -1;
     uint16_t routerPort = 0;
@@ -77,9 +128,14 @@ Child StartServer(const std::filesystem::path& state, int clients) {
             ::dup2(null, STDERR_FILENO);  // its log would drown the figures
         ::close(out[0]);
         ::close(out[1]);
+        // Every bot is a new account on one address: the per-address caps
+        // are lifted to the load's size.
         ::execl(VEXOR_SERVER_BINARY, VEXOR_SERVER_BINARY, "--router-port", "0", "--game-port", "0",
                 "--profile", "fast", "--max-clients", maxClients.c_str(), "--state-dir",
-                state.c_str(), static_cast<char*>(nullptr));
+                state.c_str(), "--max-connections", maxClients.c_str(),
+                "--max-connections-per-address", maxClients.c_str(), "--account-burst",
+                maxClients.c_str(), "--max-lobbies-per-address", maxClients.c_str(),
+                "--max-rooms", maxClients.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
     ::close(out[1]);
@@ -129,26 +185,32 @@ void BM_ServerUnderBotLoad(benchmark::State& state) {
     for (auto _ : state) {
         std::atomic<bool> running = true;
         double peakKiB = idleKiB;
+        LoadWindow window;
+        const auto start = Clock::now();
         std::thread sampler([&] {
             while (running) {
                 peakKiB = std::max(peakKiB, RssKiB(server.pid));
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                window.Sample(Since(start), CpuSeconds(server.pid));
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
             }
         });
-        const double cpuBefore = CpuSeconds(server.pid);
-        const auto run = RunBots(*knowledge, options);
-        const double cpu = CpuSeconds(server.pid) - cpuBefore;
+        const auto run = RunBots(*knowledge, options, [&](const RoomReport& room) {
+            if (room.ok)
+                window.RoomEnded(Since(start), room.seconds);
+        });
         running = false;
         sampler.join();
 
         const auto& t = run.total;
-        const double ticks = run.seconds * 60;
-        const double coresUsed = cpu / run.seconds;
+        const double span = window.Seconds();
+        const double coresUsed = span > 0 ? window.Cpu() / span : 0;
         const auto ended = std::count_if(run.rooms.begin(), run.rooms.end(),
                                          [](const RoomReport& r) { return r.ok; });
-        state.counters["rooms_ended"] = static_cast<double>(ended);
+        vexor::bench::AtLeast(state, "rooms_ended", static_cast<double>(ended), options.rooms);
         state.counters["clients"] = clients;
-        state.counters["server_cpu_us_per_tick"] = cpu / ticks * 1e6;
+        state.counters["full_load_s"] = span;
+        state.counters["server_cpu_us_per_room_tick"] =
+            span > 0 ? window.Cpu() / (span * 60 * options.rooms) * 1e6 : 0;
         state.counters["server_cores_used"] = coresUsed;
         state.counters["clients_per_core_30hz"] = coresUsed > 0 ? clients / coresUsed : 0;
         state.counters["world_states_per_client_s"] =

@@ -29,6 +29,7 @@
 #include "engine/scene/Node.h"
 #include "engine/scene/Resources.h"
 #include "engine/ui/VirtualJoystick.h"
+#include "goals/Goal.h"
 #include "match/AvatarPrefab.h"
 #include "match/GameplayManager.h"
 #include "match/PlayerController.h"
@@ -294,7 +295,11 @@ void BM_LossyWalk(benchmark::State& state) {
         walk.reset();
         state.ResumeTiming();
     }
-    state.counters["corrections"] = static_cast<double>(result.corrections);
+    const auto corrections = static_cast<double>(result.corrections);
+    if (loss == 0)
+        bench::AtMost(state, "corrections", corrections, 0);  // a lossless walk never corrects
+    else
+        state.counters["corrections"] = corrections;
     state.counters["replayed_inputs"] = static_cast<double>(result.replayed);
     state.counters["max_error"] = result.maxError;
     state.counters["mean_error"] =

@@ -20,6 +20,7 @@
 #include "engine/scene/Node.h"
 #include "engine/scene/Resources.h"
 #include "engine/ui/VirtualJoystick.h"
+#include "goals/Goal.h"
 #include "match/AvatarPrefab.h"
 #include "match/GameplayManager.h"
 #include "match/PlayerController.h"
@@ -144,7 +145,8 @@ void BM_InputStepAllocations(benchmark::State& state) {
     for (auto _ : state)
         room.FixedStep();
     const auto allocations = static_cast<double>(AllocationCount() - before);
-    state.counters["allocs_per_step"] = allocations / static_cast<double>(state.iterations());
+    bench::AtMost(state, "allocs_per_step", allocations / static_cast<double>(state.iterations()),
+                  0);
     state.counters["corrections"] = static_cast<double>(room.Corrections());
 }
 BENCHMARK(BM_InputStepAllocations);
@@ -162,7 +164,7 @@ void BM_FixedStepOfTenAvatars(benchmark::State& state) {
         room.FixedStep();
     const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
     const double perStep = spent.count() / static_cast<double>(state.iterations());
-    state.counters["frame_share_pct"] = 100.0 * perStep / (1.0 / 60.0);
+    bench::AtMost(state, "frame_share_pct", 100.0 * perStep / (1.0 / 60.0), 1.0);
 }
 BENCHMARK(BM_FixedStepOfTenAvatars);
 

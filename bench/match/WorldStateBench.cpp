@@ -15,6 +15,7 @@
 #include "engine/scene/Application.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Resources.h"
+#include "goals/Goal.h"
 #include "match/AvatarPrefab.h"
 #include "match/GameplayManager.h"
 #include "match/PlayerController.h"
@@ -98,7 +99,8 @@ void BM_WorldStateArrival(benchmark::State& state) {
     for (auto _ : state)
         arrival.Receive();
     const auto allocations = static_cast<double>(AllocationCount() - before);
-    state.counters["allocs_per_state"] = allocations / static_cast<double>(state.iterations());
+    bench::AtMost(state, "allocs_per_state", allocations / static_cast<double>(state.iterations()),
+                  0);
     state.counters["accepted"] = static_cast<double>(arrival.Accepted());
 }
 BENCHMARK(BM_WorldStateArrival);

@@ -1,9 +1,16 @@
 // Payload packets per second through our whole path (seal, loopback send,
-// receive, open, queue) against plain libsodium sealing and opening the same
-// sizes in the same run, and heap allocations per packet (goal: none).
+// receive, open, queue) against the floor of the same work done by hand in
+// the same iterations: plain libsodium sealing, one sendto and one recvfrom
+// on loopback sockets, and opening. Goals: at least 0.9 of the floor, and no
+// heap allocation per packet.
+#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
+#include <netinet/in.h>
 #include <sodium.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -11,6 +18,7 @@
 #include <vector>
 
 #include "common/Log.h"
+#include "goals/Goal.h"
 #include "netcode/Client.h"
 #include "netcode/ConnectToken.h"
 #include "netcode/Server.h"
@@ -44,30 +52,76 @@ using Clock = std::chrono::steady_clock;
 constexpr uint64_t kProtocolId = 42;
 constexpr double kTime = 1'700'000'000.0;
 
-// The peer: plain libsodium sealing and opening one payload-sized message,
-// measured right before our path so both see the same machine state.
-double RawAeadRate(size_t size) {
-    if (sodium_init() < 0)
-        return 0;
-    std::vector<uint8_t> message(size, 0x5A), sealed(size + 16), opened(size);
-    uint8_t key[32] = {1}, nonce[12] = {}, ad[22] = {};
-    constexpr int kRounds = 20000;
-    int failures = 0;
-    auto start = Clock::now();
-    for (int i = 0; i < kRounds; ++i) {
-        nonce[4] = uint8_t(i);
-        unsigned long long n = 0;
-        crypto_aead_chacha20poly1305_ietf_encrypt(sealed.data(), &n, message.data(), size, ad,
-                                                  sizeof ad, nullptr, nonce, key);
-        failures += crypto_aead_chacha20poly1305_ietf_decrypt(opened.data(), &n, nullptr,
-                                                              sealed.data(), sealed.size(), ad,
-                                                              sizeof ad, nonce, key) != 0;
-        benchmark::DoNotOptimize(opened.data());
+// A UDP socket on an ephemeral loopback port, closed with its owner.
+class RawSocket {
+  public:
+    RawSocket() : _fd(::socket(AF_INET, SOCK_DGRAM, 0)) {
+        _address.sin_family = AF_INET;
+        _address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof _address;
+        if (_fd < 0 || ::bind(_fd, reinterpret_cast<sockaddr*>(&_address), sizeof _address) != 0 ||
+            ::getsockname(_fd, reinterpret_cast<sockaddr*>(&_address), &length) != 0) {
+            Close();
+        }
     }
-    if (failures)
-        return 0;
-    return kRounds / std::chrono::duration<double>(Clock::now() - start).count();
-}
+    ~RawSocket() { Close(); }
+    RawSocket(const RawSocket&) = delete;
+    RawSocket& operator=(const RawSocket&) = delete;
+
+    bool Ok() const { return _fd >= 0; }
+    int Fd() const { return _fd; }
+    const sockaddr_in& Address() const { return _address; }
+
+  private:
+    void Close() {
+        if (_fd >= 0)
+            ::close(_fd);
+        _fd = -1;
+    }
+    int _fd;
+    sockaddr_in _address{};
+};
+
+// The floor: one payload-sized message sealed with plain libsodium, sent
+// with sendto, read back with recvfrom and opened. One packet per call,
+// paired with one of ours in the same iteration, so both see the same
+// machine state.
+class RawFloor {
+  public:
+    explicit RawFloor(size_t size)
+        : message_(size, 0x5A), sealed_(size + 16), received_(size + 16 + 64), opened_(size) {}
+
+    bool Ok() const { return sodium_init() >= 0 && from_.Ok() && to_.Ok(); }
+    int Failures() const { return failures_; }
+
+    void Packet() {
+        nonce_[4] = uint8_t(++round_);
+        unsigned long long n = 0;
+        crypto_aead_chacha20poly1305_ietf_encrypt(sealed_.data(), &n, message_.data(),
+                                                  message_.size(), ad_, sizeof ad_, nullptr, nonce_,
+                                                  key_);
+        const auto* target = reinterpret_cast<const sockaddr*>(&to_.Address());
+        failures_ += ::sendto(from_.Fd(), sealed_.data(), sealed_.size(), 0, target,
+                              sizeof(sockaddr_in)) != ssize_t(sealed_.size());
+        sockaddr_in sender{};
+        socklen_t length = sizeof sender;
+        const ssize_t got = ::recvfrom(to_.Fd(), received_.data(), received_.size(), 0,
+                                       reinterpret_cast<sockaddr*>(&sender), &length);
+        failures_ += got != ssize_t(sealed_.size());
+        failures_ += crypto_aead_chacha20poly1305_ietf_decrypt(
+                         opened_.data(), &n, nullptr, received_.data(),
+                         static_cast<unsigned long long>(std::max<ssize_t>(got, 0)), ad_,
+                         sizeof ad_, nonce_, key_) != 0;
+        benchmark::DoNotOptimize(opened_.data());
+    }
+
+  private:
+    RawSocket from_, to_;
+    std::vector<uint8_t> message_, sealed_, received_, opened_;
+    uint8_t key_[32] = {1}, nonce_[12] = {}, ad_[22] = {};
+    int round_ = 0;
+    int failures_ = 0;
+};
 
 void BM_NetcodePayload(benchmark::State& state) {
     vexor::Log::SetMinLevel(vexor::LogLevel::Error);
@@ -97,24 +151,40 @@ void BM_NetcodePayload(benchmark::State& state) {
 
     std::vector<uint8_t> payload(size, 0x5A);
     uint64_t received = 0;
-    double raw = RawAeadRate(size);
+    RawFloor floor(size);
+    if (!floor.Ok())
+        return state.SkipWithError("no libsodium or loopback sockets for the floor");
+    // Warm: the receive queue's buffer exists.
+    for (int i = 0; i < 100; ++i) {
+        client.Send(payload);
+        server.Update(time);
+        while (server.ReceivePayload(0)) {
+        }
+    }
     uint64_t allocationsBefore = g_allocations.load();
-    auto start = Clock::now();
+    Clock::duration ours{}, floors{};
     for (auto _ : state) {
+        const auto t0 = Clock::now();
         client.Send(payload);
         server.Update(time);  // the clock stands still: no keep-alives, no timeouts
         while (server.ReceivePayload(0))
             ++received;
+        const auto t1 = Clock::now();
+        floor.Packet();
+        floors += Clock::now() - t1;
+        ours += t1 - t0;
     }
-    double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     uint64_t allocations = g_allocations.load() - allocationsBefore;
-    double rate = double(state.iterations()) / seconds;
+    const double packets = double(state.iterations());
+    double rate = packets / std::chrono::duration<double>(ours).count();
+    double raw = floor.Failures() ? 0 : packets / std::chrono::duration<double>(floors).count();
     if (received != uint64_t(state.iterations()))
         state.SkipWithError("payloads lost on loopback");
     state.counters["packets_per_s"] = rate;
-    state.counters["raw_aead_per_s"] = raw;
-    state.counters["ratio_vs_raw"] = raw > 0 ? rate / raw : 0;
-    state.counters["allocs_per_packet"] = double(allocations) / double(state.iterations());
+    state.counters["floor_per_s"] = raw;
+    vexor::bench::AtLeast(state, "ratio_vs_floor", raw > 0 ? rate / raw : 0, 0.9);
+    vexor::bench::AtMost(state, "allocs_per_packet",
+                         double(allocations) / double(state.iterations()), 0);
 }
 
 BENCHMARK(BM_NetcodePayload)->Arg(16)->Arg(128)->Arg(512)->Arg(1200);

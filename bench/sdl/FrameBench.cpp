@@ -3,6 +3,7 @@
 // (images and labels) and one vision light, against the same window with
 // the light alone and with nothing at all. Each iteration is one engine
 // frame, drawn and presented.
+#include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -22,6 +23,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
+#include "goals/Goal.h"
 
 namespace {
 
@@ -101,6 +103,10 @@ void RunFrames(benchmark::State& state, const Scene& scene) {
     vexor::Log::SetMinLevel(vexor::LogLevel::Warning);
     sdl::WindowOptions options;
     options.renderDriver = scene.driver;
+    // The window only sets the hint for a named driver: an earlier case's
+    // "software" would otherwise stay.
+    if (options.renderDriver.empty())
+        SDL_ResetHint(SDL_HINT_RENDER_DRIVER);
     auto window = Window::Open(options);
     if (!window) {
         state.SkipWithError(window.error().c_str());
@@ -117,7 +123,12 @@ void RunFrames(benchmark::State& state, const Scene& scene) {
     }
     const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
     state.counters["fps"] = static_cast<double>(state.iterations()) / wall.count();
-    state.counters["ms_per_frame"] = wall.count() * 1000 / static_cast<double>(state.iterations());
+    const double msPerFrame = wall.count() * 1000 / static_cast<double>(state.iterations());
+    // A match-sized scene fits the game's 60 Hz frame.
+    if (scene.sprites && scene.ui && scene.light)
+        vexor::bench::AtMost(state, "ms_per_frame", msPerFrame, 1000.0 / 60);
+    else
+        state.counters["ms_per_frame"] = msPerFrame;
     app.GetEngine().DestroyAllNodes();
 }
 

@@ -33,6 +33,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiLayout.h"
+#include "goals/Goal.h"
 #include "match/AvatarPrefab.h"
 #include "match/GameplayManager.h"
 #include "match/MatchSession.h"
@@ -205,6 +206,10 @@ void SceneVsPlainQuads(benchmark::State& state, const char* driver) {
     Log::SetMinLevel(LogLevel::Warning);
     engine::sdl::WindowOptions options;
     options.renderDriver = driver;
+    // The window only sets the hint for a named driver: the software case
+    // before would otherwise stay.
+    if (options.renderDriver.empty())
+        SDL_ResetHint(SDL_HINT_RENDER_DRIVER);
     auto opened = Window::Open(options);
     if (!opened) {
         state.SkipWithError(opened.error().c_str());
@@ -257,7 +262,7 @@ void SceneVsPlainQuads(benchmark::State& state, const char* driver) {
         state.counters["quads"] = static_cast<double>(quads.size());
         state.counters["vision_polygons"] =
             static_cast<double>(window.Renderer().VisionPolygons().size());
-        state.counters["scene_ms"] = sceneMs;
+        bench::AtMost(state, "scene_ms", sceneMs, 1000.0 / 60);  // the game's 60 Hz frame
         // Of the scene's frame, the drawing and presenting alone.
         state.counters["scene_draw_ms"] =
             std::chrono::duration<double, std::milli>(drawTime).count() / frames;

@@ -1,7 +1,8 @@
 // Heap allocations of the hot send paths once warm: a reliable send with its
 // acknowledgement round trip, a replay of a full send buffer, an unreliable
-// send, and the reliable round trip again through a whole GameConnection
-// (simulated links both ways, netcode.io on loopback). The goal is none.
+// send, the reliable round trip again through a whole GameConnection
+// (simulated links both ways, netcode.io on loopback) and an input's
+// arrival at the server. The goal is none.
 // Time per operation comes for free.
 
 #include <benchmark/benchmark.h>
@@ -10,6 +11,7 @@
 #include <span>
 #include <vector>
 
+#include "goals/Goal.h"
 #include "net/channel/GameChannel.h"
 #include "net/channel/GameConnection.h"
 #include "netcode/ConnectToken.h"
@@ -72,7 +74,8 @@ void CountAllocations(benchmark::State& state, Op&& op) {
     for (auto _ : state)
         op();
     const double allocations = static_cast<double>(AllocationCount() - before);
-    state.counters["allocs_per_op"] = allocations / static_cast<double>(state.iterations());
+    vexor::bench::AtMost(state, "allocs_per_op",
+                         allocations / static_cast<double>(state.iterations()), 0);
 }
 
 void BM_ReliableSendWithAck(benchmark::State& state) {
@@ -161,5 +164,18 @@ void BM_ConnectionReliableRoundTrip(benchmark::State& state) {
     state.counters["outstanding"] = static_cast<double>(loopback.client.OutstandingReliable());
 }
 BENCHMARK(BM_ConnectionReliableRoundTrip);
+
+// An input on its way into the server: the netcode server's queue and the
+// server's channel, as the game server reads it.
+void BM_ConnectionInputArrival(benchmark::State& state) {
+    Loopback loopback;
+    loopback.client.SetUserId("0123456789abcdef01234567");
+    CountAllocations(state, [&] {
+        loopback.client.Send(vexor::protocol::GameUDPEndpoints::InputState, kPayload, false);
+        loopback.Step();
+    });
+    state.counters["delivered"] = static_cast<double>(loopback.delivered);
+}
+BENCHMARK(BM_ConnectionInputArrival);
 
 }  // namespace

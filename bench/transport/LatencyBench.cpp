@@ -1,8 +1,13 @@
 // Reliable message latency under a bad link: our game channel over netcode.io
-// against ENet's reliable channel, both through the same loopback UDP shim
+// against ENet's reliable channel, each through its own loopback UDP shim
 // (10% loss each way, 50 ms round trip), both polled every 16 ms as the game
-// polls its transport. One message every 16 ms from client to server; the
-// latency is from Send to delivery on the server, in wall time.
+// polls its transport and driven side by side in one loop, so load on the
+// machine hits both alike. ENet's queue is flushed right after each send, as
+// our send goes out at once. Dense traffic is one message every tick, sparse
+// one every twelve (a lost message then waits for a replay or a resend
+// timer, not for the next message's acknowledgement). The latency is from
+// Send to delivery on the server, in wall time; each figure is the median
+// over several link seeds. Goal: our p99 at most ENet's.
 
 #include <benchmark/benchmark.h>
 #include <enet/enet.h>
@@ -16,6 +21,7 @@
 #include <vector>
 
 #include "common/Log.h"
+#include "goals/Goal.h"
 #include "net/channel/GameChannel.h"
 #include "net/channel/GameConnection.h"
 #include "net/channel/LossyLink.h"
@@ -33,8 +39,15 @@ using vexor::net::game::ReceivedMessage;
 namespace netcode = vexor::netcode;
 
 constexpr LinkConditions kLink{.dropRate = 0.10, .latency = 0.025};
-constexpr int kMessages = 400;
 constexpr double kTick = 0.016;
+constexpr std::uint32_t kSeeds[] = {7, 11, 23, 42, 97};
+
+struct Traffic {
+    int messages;
+    int ticksBetween;  // ticks from one message to the next
+};
+constexpr Traffic kDense{400, 1};
+constexpr Traffic kSparse{30, 12};
 constexpr double kReplay = 0.2;
 
 double Now() {
@@ -79,7 +92,8 @@ class UdpShim {
 };
 
 struct Latencies {
-    std::vector<double> sentAt = std::vector<double>(kMessages, 0.0);
+    explicit Latencies(int messages) : sentAt(static_cast<std::size_t>(messages), 0.0) {}
+    std::vector<double> sentAt;
     std::vector<double> samples;
     void Delivered(std::span<const std::uint8_t> payload) {
         std::uint32_t index = 0;
@@ -98,29 +112,54 @@ struct Latencies {
     }
 };
 
-// Polls every millisecond, ticks the stack every 16 ms, sends one message per
-// tick once connected, and stops when all arrived or time ran out.
-template <typename Stack>
-void Drive(Stack& stack, UdpShim& shim, Latencies& latencies) {
-    double nextTick = Now(), deadline = Now() + 5.0;
+// A reliable stack under test: client to server, one message at a time.
+class Stack {
+  public:
+    virtual ~Stack() = default;
+    virtual bool Connected() const = 0;
+    virtual void Send(std::uint32_t index) = 0;
+    virtual void Tick(double now) = 0;
+};
+
+// One stack, its shim and what it measured.
+struct Lane {
+    UdpShim& shim;
+    Stack& stack;
+    Latencies& latencies;
     int sent = 0;
-    while (Now() < deadline && static_cast<int>(latencies.samples.size()) < kMessages) {
-        shim.Pump(Now());
+    int ticksToNext = 0;
+
+    bool Done(const Traffic& traffic) const {
+        return static_cast<int>(latencies.samples.size()) >= traffic.messages;
+    }
+    void Tick(double now, const Traffic& traffic) {
+        stack.Tick(now);
+        if (!stack.Connected() || sent >= traffic.messages || --ticksToNext > 0)
+            return;
+        ticksToNext = traffic.ticksBetween;
+        latencies.sentAt[static_cast<std::size_t>(sent)] = now;
+        stack.Send(static_cast<std::uint32_t>(sent++));
+    }
+};
+
+// Polls every half millisecond, ticks both stacks every 16 ms, sends on
+// their schedule once connected, and stops when all arrived or time ran out.
+void Drive(Lane& a, Lane& b, const Traffic& traffic) {
+    const double deadline = Now() + 5.0 + traffic.messages * traffic.ticksBetween * kTick + 5.0;
+    double nextTick = Now();
+    while (Now() < deadline && !(a.Done(traffic) && b.Done(traffic))) {
+        a.shim.Pump(Now());
+        b.shim.Pump(Now());
         if (Now() >= nextTick) {
             nextTick += kTick;
-            stack.Tick(Now());
-            if (stack.Connected() && sent < kMessages) {
-                if (sent == 0)
-                    deadline = Now() + kMessages * kTick + 5.0;
-                latencies.sentAt[sent] = Now();
-                stack.Send(static_cast<std::uint32_t>(sent++));
-            }
+            a.Tick(Now(), traffic);
+            b.Tick(Now(), traffic);
         }
         std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
 }
 
-class VexorStack {
+class VexorStack final : public Stack {
   public:
     static constexpr double kClock = 1'700'000'000.0;  // netcode's clock: unix-like seconds
 
@@ -143,13 +182,13 @@ class VexorStack {
         _client.Connect(*netcode::GenerateConnectToken(params, config.privateKey), kClock + Now());
     }
 
-    bool Connected() const { return _client.Connected(); }
-    void Send(std::uint32_t index) {
+    bool Connected() const override { return _client.Connected(); }
+    void Send(std::uint32_t index) override {
         std::array<std::uint8_t, 8> payload{};
         std::memcpy(payload.data(), &index, 4);
         _client.Send(static_cast<vexor::protocol::GameUDPEndpoints>(12), payload, true);
     }
-    void Tick(double now) {
+    void Tick(double now) override {
         if (now >= _nextReplay) {
             _nextReplay = now + kReplay;
             _client.ReplayBuffer();
@@ -170,7 +209,7 @@ class VexorStack {
         [this](const ReceivedMessage& m) { _latencies.Delivered(m.payload); }};
 };
 
-class EnetStack {
+class EnetStack final : public Stack {
   public:
     EnetStack(UdpShim& shim, Latencies& latencies) : _latencies(latencies) {
         ENetAddress bind{};
@@ -185,20 +224,21 @@ class EnetStack {
         front.port = shim.Front().Port();
         _peer = enet_host_connect(_client, &front, 1, 0);
     }
-    ~EnetStack() {
+    ~EnetStack() override {
         enet_host_destroy(_client);
         enet_host_destroy(_server);
     }
 
-    bool Connected() const { return _connected; }
-    void Send(std::uint32_t index) {
+    bool Connected() const override { return _connected; }
+    void Send(std::uint32_t index) override {
         std::array<std::uint8_t, 8> payload{};
         std::memcpy(payload.data(), &index, 4);
         enet_peer_send(
             _peer, 0,
             enet_packet_create(payload.data(), payload.size(), ENET_PACKET_FLAG_RELIABLE));
+        enet_host_flush(_client);  // on the wire now, not at the next tick's service
     }
-    void Tick(double) {
+    void Tick(double) override {
         ENetEvent event;
         while (enet_host_service(_client, &event, 0) > 0) {
             if (event.type == ENET_EVENT_TYPE_CONNECT)
@@ -222,34 +262,61 @@ class EnetStack {
     bool _connected = false;
 };
 
-template <typename Stack>
-Latencies Measure(std::uint32_t seed) {
-    Latencies latencies;
-    UdpShim shim(seed);
-    Stack stack(shim, latencies);
-    Drive(stack, shim, latencies);
-    return latencies;
+double Median(std::vector<double> values) {
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
-void BM_ReliableLatencyAgainstEnet(benchmark::State& state) {
+// Both stacks side by side once per seed; the medians over the seeds.
+void Compare(benchmark::State& state, const Traffic& traffic) {
     vexor::Log::SetMinLevel(vexor::LogLevel::Warning);
     enet_initialize();
     for (auto _ : state) {
-        Latencies ours = Measure<VexorStack>(7);
-        Latencies enet = Measure<EnetStack>(7);
-        state.counters["delivered"] = static_cast<double>(ours.samples.size());
-        state.counters["enet_delivered"] = static_cast<double>(enet.samples.size());
-        const double p50 = ours.Percentile(0.50), p99 = ours.Percentile(0.99);
-        const double enetP50 = enet.Percentile(0.50), enetP99 = enet.Percentile(0.99);
-        state.counters["p50_ms"] = p50;
-        state.counters["p99_ms"] = p99;
-        state.counters["enet_p50_ms"] = enetP50;
-        state.counters["enet_p99_ms"] = enetP99;
-        state.counters["p50_ratio"] = enetP50 > 0 ? p50 / enetP50 : 0;
-        state.counters["p99_ratio"] = enetP99 > 0 ? p99 / enetP99 : 0;
+        std::vector<double> p50, p99, enetP50, enetP99, p99Ratio;
+        double delivered = 0, enetDelivered = 0;
+        for (const std::uint32_t seed : kSeeds) {
+            Latencies ours(traffic.messages), enet(traffic.messages);
+            UdpShim ourShim(seed), enetShim(seed);
+            VexorStack ourStack(ourShim, ours);
+            EnetStack enetStack(enetShim, enet);
+            Lane a{ourShim, ourStack, ours}, b{enetShim, enetStack, enet};
+            Drive(a, b, traffic);
+            delivered += static_cast<double>(ours.samples.size());
+            enetDelivered += static_cast<double>(enet.samples.size());
+            p50.push_back(ours.Percentile(0.50));
+            p99.push_back(ours.Percentile(0.99));
+            enetP50.push_back(enet.Percentile(0.50));
+            enetP99.push_back(enet.Percentile(0.99));
+            p99Ratio.push_back(enetP99.back() > 0 ? p99.back() / enetP99.back() : 0);
+        }
+        const double runs = static_cast<double>(std::size(kSeeds));
+        state.counters["delivered"] = delivered / runs;
+        state.counters["enet_delivered"] = enetDelivered / runs;
+        state.counters["p50_ms"] = Median(p50);
+        state.counters["p99_ms"] = Median(p99);
+        state.counters["enet_p50_ms"] = Median(enetP50);
+        state.counters["enet_p99_ms"] = Median(enetP99);
+        const double enetMedianP50 = Median(enetP50);
+        state.counters["p50_ratio"] = enetMedianP50 > 0 ? Median(p50) / enetMedianP50 : 0;
+        vexor::bench::AtMost(state, "p99_ratio", Median(p99Ratio), 1.0);
+        if (delivered < runs * traffic.messages)
+            state.SkipWithError("our stack lost messages");
     }
     enet_deinitialize();
 }
-BENCHMARK(BM_ReliableLatencyAgainstEnet)->Iterations(1)->Unit(benchmark::kSecond);
+
+void BM_ReliableLatencyAgainstEnet(benchmark::State& state) {
+    Compare(state, kDense);
+}
+void BM_ReliableLatencyAgainstEnetSparse(benchmark::State& state) {
+    Compare(state, kSparse);
+}
+BENCHMARK(BM_ReliableLatencyAgainstEnet)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_ReliableLatencyAgainstEnetSparse)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 }  // namespace
