@@ -26,26 +26,31 @@ bool MappingExpired(const auto& mapping, double time) {
 
 }  // namespace
 
-void Server::PayloadQueue::Reserve(size_t capacity) {
-    data_.resize(std::max<size_t>(capacity, 1));
-    sizes_.assign(data_.size(), 0);
-    Clear();
-}
-
 bool Server::PayloadQueue::Push(std::span<const uint8_t> payload) {
-    if (count_ == data_.size())
-        return false;
-    size_t at = (head_ + count_) % data_.size();
-    std::copy(payload.begin(), payload.end(), data_[at].begin());
-    sizes_[at] = uint16_t(payload.size());
+    if (count_ == data_.size()) {
+        if (data_.size() >= limit_)
+            return false;
+        // Unroll the ring so the new buffer goes at its end; the buffers
+        // themselves stay where they are.
+        std::rotate(data_.begin(), data_.begin() + std::ptrdiff_t(head_), data_.end());
+        head_ = 0;
+        data_.emplace_back().reserve(kMaxPayloadBytes);
+    }
+    std::vector<uint8_t>& slot = data_[(head_ + count_) % data_.size()];
+    slot.assign(payload.begin(), payload.end());
     ++count_;
     return true;
+}
+
+void Server::PayloadQueue::Release() {
+    Clear();
+    data_ = {};
 }
 
 std::optional<std::span<const uint8_t>> Server::PayloadQueue::Pop() {
     if (count_ == 0)
         return std::nullopt;
-    std::span<const uint8_t> payload(data_[head_].data(), sizes_[head_]);
+    std::span<const uint8_t> payload(data_[head_]);
     head_ = (head_ + 1) % data_.size();
     --count_;
     return payload;
@@ -78,7 +83,7 @@ bool Server::Start(double time) {
     challengeKey_ = Key::Random();
     slots_.assign(size_t(config_.maxClients), Slot{});
     for (Slot& slot : slots_)
-        slot.queue.Reserve(config_.receiveQueueSize);
+        slot.queue.SetLimit(config_.receiveQueueSize);
     mappings_.assign(size_t(config_.maxClients * kTablesPerClient), EncryptionMapping{});
     usedTokens_.assign(size_t(config_.maxClients * kTablesPerClient), UsedToken{});
     Log::Info("netcode", "server: listening on ", socket_->LocalAddress().ToString(), " for ",
@@ -355,7 +360,7 @@ void Server::DisconnectSlot(int index, bool sendDisconnectPackets) {
     slot.sendKey = {};
     slot.receiveKey = {};
     slot.userData.fill(0);
-    slot.queue.Clear();
+    slot.queue.Release();
 }
 
 void Server::SendKeepAlive(int index) {
@@ -378,6 +383,10 @@ bool Server::SendPayload(int clientIndex, std::span<const uint8_t> payload) {
     SendToSlot(clientIndex, PacketType::Payload, payload);
     ++counters_.payloadsSent;
     return true;
+}
+
+size_t Server::ReceiveBuffers(int clientIndex) const {
+    return ValidIndex(clientIndex) ? slots_[size_t(clientIndex)].queue.Buffers() : 0;
 }
 
 std::optional<std::span<const uint8_t>> Server::ReceivePayload(int clientIndex) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -27,8 +28,10 @@ struct ServerConfig {
 };
 
 // A netcode.io server. Update's time is in seconds on the clock connect token
-// timestamps use (unix time in production), so tests can step it. All memory
-// is reserved by Start; steady traffic allocates nothing. Single-threaded.
+// timestamps use (unix time in production), so tests can step it. The
+// tables are reserved by Start; a client's receive queue grows with its
+// traffic and is freed with its slot; steady traffic allocates nothing.
+// Single-threaded.
 class Server {
   public:
     using ClientHandler = std::function<void(int clientIndex)>;
@@ -72,19 +75,27 @@ class Server {
     const Address& PublicAddress() const { return publicAddress_; }
     const Address& BoundAddress() const;
     const Counters& GetCounters() const { return counters_; }
+    // Payload buffers the client's receive queue holds (its high-water mark).
+    size_t ReceiveBuffers(int clientIndex) const;
 
   private:
-    // Payloads of one client waiting to be read, in preallocated storage.
+    // Payloads of one client waiting to be read. Its buffers grow on demand
+    // up to the configured size, each once, and are reused from then on, so
+    // a slot costs only what its traffic needed and steady traffic
+    // allocates nothing.
     class PayloadQueue {
       public:
-        void Reserve(size_t capacity);
+        void SetLimit(size_t limit) { limit_ = std::max<size_t>(limit, 1); }
         bool Push(std::span<const uint8_t> payload);
         std::optional<std::span<const uint8_t>> Pop();
         void Clear() { head_ = count_ = 0; }
+        // Clears and frees the buffers (the slot's client is gone).
+        void Release();
+        size_t Buffers() const { return data_.size(); }
 
       private:
-        std::vector<std::array<uint8_t, kMaxPayloadBytes>> data_;
-        std::vector<uint16_t> sizes_;
+        std::vector<std::vector<uint8_t>> data_;  // a ring from head_
+        size_t limit_ = 1;
         size_t head_ = 0;
         size_t count_ = 0;
     };

@@ -89,6 +89,40 @@ TEST_F(LoopbackTest, ClientDisconnectFreesTheSlot) {
     EXPECT_EQ(server->ConnectedClientCount(), 0);
 }
 
+// A slot costs only the buffers its traffic needed: the queue grows while
+// its ring has wrapped, keeps the order, refuses past its size, reuses its
+// buffers once drained and frees them with the slot.
+TEST_F(LoopbackTest, ReceiveQueueGrowsWithItsTrafficUpToItsSize) {
+    StartServer(2, std::nullopt, 4);
+    Client& client = AddClient(9);
+    ASSERT_TRUE(StepUntil([&] { return AllConnected(); }));
+    const int index = int(client.ClientIndex());
+    EXPECT_EQ(server->ReceiveBuffers(index), 0u);
+    auto send = [&](std::initializer_list<const char*> texts) {
+        for (const char* text : texts)
+            ASSERT_TRUE(client.Send(Bytes(text)));
+        Step();
+    };
+    auto drain = [&] {
+        std::vector<std::string> got;
+        while (auto payload = server->ReceivePayload(index))
+            got.emplace_back(payload->begin(), payload->end());
+        return got;
+    };
+    send({"0", "1"});
+    EXPECT_EQ(server->ReceiveBuffers(index), 2u);
+    ASSERT_TRUE(server->ReceivePayload(index));  // "0": the ring's head moves on
+    send({"2", "3", "4", "5"});                  // "5" finds the queue full
+    EXPECT_EQ(server->ReceiveBuffers(index), 4u);
+    EXPECT_EQ(server->GetCounters().Dropped(DropReason::QueueFull), 1u);
+    EXPECT_THAT(drain(), ElementsAre("1", "2", "3", "4"));
+    send({"6", "7", "8"});
+    EXPECT_EQ(server->ReceiveBuffers(index), 4u);
+    EXPECT_THAT(drain(), ElementsAre("6", "7", "8"));
+    server->DisconnectClient(index);
+    EXPECT_EQ(server->ReceiveBuffers(index), 0u);
+}
+
 TEST_F(LoopbackTest, ServerDisconnectReachesTheClient) {
     StartServer();
     Client& client = AddClient(9);

@@ -37,13 +37,15 @@ struct Recorder {
 // A server on loopback, clients, and one stepped clock for all of them.
 class LoopbackTest : public ::testing::Test {
   public:
-    void StartServer(int maxClients = 4, std::optional<Address> publicAddress = std::nullopt) {
+    void StartServer(int maxClients = 4, std::optional<Address> publicAddress = std::nullopt,
+                     size_t receiveQueueSize = 256) {
         ServerConfig config;
         config.bindAddress = bind;
         config.publicAddress = publicAddress;
         config.protocolId = kProtocolId;
         config.privateKey = privateKey;
         config.maxClients = maxClients;
+        config.receiveQueueSize = receiveQueueSize;
         server = std::make_unique<Server>(config);
         ASSERT_TRUE(server->Start(time));
     }
