@@ -133,6 +133,9 @@ Status EmbeddedServer::StartAll() {
     mm.publicProfile = *profile;
     mm.privateProfile = *profile;
     mm.seed = _config.seed;
+    mm.maxRooms = static_cast<std::size_t>(_config.maxRooms);
+    mm.maxLobbiesPerAccount = static_cast<std::size_t>(_config.maxLobbiesPerAccount);
+    mm.maxLobbiesPerAddress = static_cast<std::size_t>(_config.maxLobbiesPerAddress);
     std::vector<game::GameServer*> servers;
     for (auto& s : _gameServers)
         servers.push_back(s.get());
@@ -144,6 +147,13 @@ Status EmbeddedServer::StartAll() {
     rc.usersFile = _config.UsersFile();
     rc.minClientVersion = _config.minClientVersion;
     rc.updateMessage = _config.updateMessage;
+    rc.joinSeconds = _config.joinSeconds;
+    rc.accountsPerMinute = _config.accountsPerMinute;
+    rc.accountBurst = _config.accountBurst;
+    rc.sockets.handshakeSeconds = _config.handshakeSeconds;
+    rc.sockets.closeSeconds = _config.closeSeconds;
+    rc.sockets.maxConnections = static_cast<std::size_t>(_config.maxConnections);
+    rc.sockets.maxPerAddress = static_cast<std::size_t>(_config.maxConnectionsPerAddress);
     _loop = std::make_unique<engine::NetworkLoop>();
     _router = std::make_unique<router::Router>(*_loop, rc, _matchmaker.get());
     if (auto started = _router->Start(now); !started)

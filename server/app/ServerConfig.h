@@ -30,6 +30,18 @@ struct ServerConfig {
     std::string minClientVersion;
     std::string updateMessage = "A new version of Vexor is available.";
     uint64_t seed = 0;  // 0: random rooms and ids
+    // What peers may hold (the defaults leave room for `vexor play`, the
+    // end-to-end tests and a LAN party; load tests raise them).
+    int maxConnections = 1000;  // router sockets, handshaking and closing ones too
+    int maxConnectionsPerAddress = 64;
+    int handshakeSeconds = 5;    // accept to upgrade
+    int closeSeconds = 5;        // a close the peer does not answer
+    int joinSeconds = 10;        // upgrade to "JO"
+    int accountsPerMinute = 30;  // new accounts per address, after a burst
+    int accountBurst = 60;
+    int maxRooms = 500;            // rooms alive on all game servers
+    int maxLobbiesPerAccount = 2;  // rooms made by one account still in their lobby
+    int maxLobbiesPerAddress = 20;
     // Read before the flags, which win wherever they stand.
     std::filesystem::path configFile;
     // --help: print the usage and start nothing.

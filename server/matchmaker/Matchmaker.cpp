@@ -33,25 +33,28 @@ Matchmaker::Matchmaker(MatchmakerConfig config, std::vector<game::GameServer*> s
       _nextClientId(_random() | 1) {}
 
 MatchResult Matchmaker::NewGame(const Requester& who, const NewGameRequest& request, double now) {
-    Prune();
-    const int vexors = std::clamp(request.vexorCount, 1, 2);
-    Record* room = request.isPrivate ? nullptr : FindOpenPublic(request.language, vexors, now);
+    Prune(now);
+    const Kind kind{request.language, std::clamp(request.vexorCount, 1, 2)};
+    Record* room = request.isPrivate ? nullptr : FindOpenPublic(kind, now);
+    if (!room && !UnderCaps(who)) {
+        ++_counters.overCap;
+        return {std::nullopt, FindRoomError::ServerFault};
+    }
     if (!room)
-        room = CreateRoom(request.isPrivate, request.language, vexors);
+        room = CreateRoom(who, request.isPrivate, kind, now);
     if (!room)
         return Refuse(FindRoomError::ServerFault);
     return Seat(*room, who, now);
 }
 
 MatchResult Matchmaker::FindRoom(const Requester& who, std::string_view code, double now) {
-    Prune();
-    const auto id = RoomCode::Normalize(code);
-    auto it = std::find_if(_rooms.begin(), _rooms.end(), [&](auto& r) { return r.id == id; });
+    Prune(now);
+    auto it = _rooms.find(RoomCode::Normalize(code));
     if (it == _rooms.end())
         return Refuse(FindRoomError::UnknownRoom);
-    if (auto refusal = CheckSeat(*it, now))
+    if (auto refusal = CheckSeat(it->second, now))
         return *refusal;
-    return Seat(*it, who, now);
+    return Seat(it->second, who, now);
 }
 
 MatchResult Matchmaker::Refuse(FindRoomError error) {
@@ -60,7 +63,7 @@ MatchResult Matchmaker::Refuse(FindRoomError error) {
 }
 
 std::optional<MatchResult> Matchmaker::CheckSeat(Record& room, double now) {
-    const auto status = room.server->QueryRoom(room.id);
+    const auto status = Query(room);  // `room` is gone when there is no status
     if (!status)
         return Refuse(FindRoomError::UnknownRoom);
     if (status->started || status->state == game::RoomState::Finished)
@@ -70,27 +73,51 @@ std::optional<MatchResult> Matchmaker::CheckSeat(Record& room, double now) {
     return std::nullopt;
 }
 
-Matchmaker::Record* Matchmaker::FindOpenPublic(int language, int vexorCount, double now) {
-    for (auto& room : _rooms) {
-        if (room.language != language || room.vexorCount != vexorCount)
+Matchmaker::Record* Matchmaker::FindOpenPublic(Kind kind, double now) {
+    auto open = _open.find(kind);
+    if (open == _open.end())
+        return nullptr;
+    // Rooms found started or gone leave the list: they never take a public
+    // request again. A copy, as Query may forget rooms.
+    const auto ids = open->second;
+    for (const auto& id : ids) {
+        auto it = _rooms.find(id);
+        if (it == _rooms.end())
             continue;
-        const auto status = room.server->QueryRoom(room.id);
-        if (!status || status->isPrivate || !Open(status->state) || status->full)
+        auto& room = it->second;
+        const auto status = Query(room);
+        if (!status)
             continue;
-        if (Occupied(room, status->players, now) < status->settings.MaxPlayers)
+        if (!Open(status->state)) {
+            std::erase(_open[kind], id);
+            continue;
+        }
+        if (!status->isPrivate && !status->full &&
+            Occupied(room, status->players, now) < status->settings.MaxPlayers)
             return &room;
     }
     return nullptr;
 }
 
-Matchmaker::Record* Matchmaker::CreateRoom(bool isPrivate, int language, int vexorCount) {
+bool Matchmaker::UnderCaps(const Requester& who) const {
+    auto count = [](const auto& counts, const std::string& key) {
+        auto it = counts.find(key);
+        return it == counts.end() ? std::size_t{0} : it->second;
+    };
+    return _rooms.size() < _config.maxRooms &&
+           count(_lobbiesByAccount, who.userId) < _config.maxLobbiesPerAccount &&
+           count(_lobbiesByAddress, who.address) < _config.maxLobbiesPerAddress;
+}
+
+Matchmaker::Record* Matchmaker::CreateRoom(const Requester& who, bool isPrivate, Kind kind,
+                                           double now) {
     auto* server = LeastLoaded();
     if (!server) {
         Log::Error(kTag, "no game server is running");
         return nullptr;
     }
     auto profile = isPrivate ? _config.privateProfile : _config.publicProfile;
-    profile.settings.NumVexors = static_cast<uint8_t>(vexorCount);
+    profile.settings.NumVexors = static_cast<uint8_t>(kind.second);
     const auto id = FreshId();
     if (!server->CreateRoom({id, profile, isPrivate, _random()})) {
         Log::Error(kTag, "room ", id, " could not be created");
@@ -98,8 +125,11 @@ Matchmaker::Record* Matchmaker::CreateRoom(bool isPrivate, int language, int vex
     }
     ++(isPrivate ? _counters.privateRoomsCreated : _counters.publicRoomsCreated);
     Log::Debug(kTag, isPrivate ? "private" : "public", " room ", id, " created");
-    _rooms.push_back({id, server, language, vexorCount, {}});
-    return &_rooms.back();
+    ++_lobbiesByAccount[who.userId];
+    ++_lobbiesByAddress[who.address];
+    _open[kind].push_back(id);
+    _checks.push({now + _config.pruneSeconds, id});
+    return &_rooms.emplace(id, Record{id, server, kind, who, {}}).first->second;
 }
 
 game::GameServer* Matchmaker::LeastLoaded() const {
@@ -116,10 +146,9 @@ std::string Matchmaker::FreshId() {
     // 31^6 codes: a clash is rare, but an id must never name two rooms.
     for (;;) {
         auto id = _codes.Next();
-        const bool taken =
-            std::any_of(_rooms.begin(), _rooms.end(), [&](auto& r) { return r.id == id; }) ||
-            std::any_of(_servers.begin(), _servers.end(),
-                        [&](auto* s) { return s->QueryRoom(id).has_value(); });
+        const bool taken = _rooms.contains(id) ||
+                           std::any_of(_servers.begin(), _servers.end(),
+                                       [&](auto* s) { return s->QueryRoom(id).has_value(); });
         if (!taken)
             return id;
     }
@@ -166,8 +195,52 @@ std::size_t Matchmaker::Occupied(const Record& room, std::size_t players, double
     return players + (issued > joined ? issued - joined : 0);
 }
 
-void Matchmaker::Prune() {
-    std::erase_if(_rooms, [](const Record& r) { return !r.server->QueryRoom(r.id); });
+std::optional<game::GameServer::RoomStatus> Matchmaker::Query(Record& room) {
+    auto status = room.server->QueryRoom(room.id);
+    if (!status) {
+        Forget(room.id);
+        return std::nullopt;
+    }
+    if (!Open(status->state))
+        LeaveLobby(room);
+    return status;
+}
+
+void Matchmaker::LeaveLobby(Record& room) {
+    if (!room.lobbyOf)
+        return;
+    auto drop = [](auto& counts, const std::string& key) {
+        if (auto it = counts.find(key); it != counts.end() && --it->second == 0)
+            counts.erase(it);
+    };
+    drop(_lobbiesByAccount, room.lobbyOf->userId);
+    drop(_lobbiesByAddress, room.lobbyOf->address);
+    room.lobbyOf.reset();
+}
+
+void Matchmaker::Forget(const std::string& id) {
+    auto it = _rooms.find(id);
+    if (it == _rooms.end())
+        return;
+    LeaveLobby(it->second);
+    if (auto open = _open.find(it->second.kind); open != _open.end()) {
+        std::erase(open->second, id);
+        if (open->second.empty())
+            _open.erase(open);
+    }
+    _rooms.erase(it);
+}
+
+// Each room is asked once per prune interval, in the order they are due,
+// so a request costs the rooms that fell due, not every room.
+void Matchmaker::Prune(double now) {
+    while (!_checks.empty() && _checks.top().first <= now) {
+        auto id = _checks.top().second;
+        _checks.pop();
+        auto it = _rooms.find(id);
+        if (it != _rooms.end() && Query(it->second))
+            _checks.push({now + _config.pruneSeconds, std::move(id)});
+    }
 }
 
 }  // namespace vexor::server::matchmaker

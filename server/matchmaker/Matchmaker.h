@@ -1,10 +1,15 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <map>
 #include <optional>
+#include <queue>
 #include <random>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "netcode/Crypto.h"
@@ -26,12 +31,19 @@ struct MatchmakerConfig {
     // so a burst of requests cannot overfill a room before anyone connects.
     double seatHoldSeconds = 15;
     uint64_t seed = 0;  // 0: a random seed
+    // Rooms alive on all servers, and rooms still in their lobby made by one
+    // account or one address; a request over a cap is refused, not queued.
+    std::size_t maxRooms = 500;
+    std::size_t maxLobbiesPerAccount = 2;
+    std::size_t maxLobbiesPerAddress = 20;
+    double pruneSeconds = 5;  // how often each room is asked whether it is still there
 };
 
 // Who asks: the router's user record.
 struct Requester {
     std::string userId;
     std::string name;
+    std::string address;  // the socket's IP address
 };
 
 struct NewGameRequest {
@@ -66,6 +78,7 @@ struct MatchmakerCounters {
     uint64_t assignments = 0;
     uint64_t refusals = 0;
     uint64_t faults = 0;
+    uint64_t overCap = 0;  // room creations refused by a cap (answered as a server fault)
 };
 
 // Places players in rooms on the game servers and hands out connect tokens.
@@ -82,6 +95,8 @@ class Matchmaker {
     MatchResult FindRoom(const Requester& who, std::string_view code, double now);
 
     const MatchmakerCounters& Counters() const { return _counters; }
+    // Rooms the matchmaker still knows of (closed ones linger until pruned).
+    std::size_t RoomCount() const { return _rooms.size(); }
 
   private:
     struct Seats {
@@ -89,30 +104,47 @@ class Matchmaker {
         std::size_t basePlayers = 0;  // present when the first of these tokens went out
         int issued = 0;
     };
+    // Public matches are shared by language and Vexor count.
+    using Kind = std::pair<int, int>;
     struct Record {
         std::string id;
         game::GameServer* server = nullptr;
-        int language = 0;
-        int vexorCount = 1;
+        Kind kind;
+        // Who made it, while it counts against their lobby caps.
+        std::optional<Requester> lobbyOf;
         Seats seats;
     };
 
     MatchResult Refuse(FindRoomError error);
     std::optional<MatchResult> CheckSeat(Record& room, double now);
-    Record* FindOpenPublic(int language, int vexorCount, double now);
-    Record* CreateRoom(bool isPrivate, int language, int vexorCount);
+    Record* FindOpenPublic(Kind kind, double now);
+    Record* CreateRoom(const Requester& who, bool isPrivate, Kind kind, double now);
+    bool UnderCaps(const Requester& who) const;
     game::GameServer* LeastLoaded() const;
     std::string FreshId();
     MatchResult Seat(Record& room, const Requester& who, double now);
     std::size_t Occupied(const Record& room, std::size_t players, double now) const;
-    void Prune();
+    // What the room's server says of it: none, and the room is forgotten,
+    // when it is gone; a started room leaves its maker's lobby count.
+    std::optional<game::GameServer::RoomStatus> Query(Record& room);
+    void LeaveLobby(Record& room);
+    void Forget(const std::string& id);
+    void Prune(double now);
 
     MatchmakerConfig _config;
     std::vector<game::GameServer*> _servers;
     std::mt19937_64 _random;
     RoomCode _codes;
     uint64_t _nextClientId;
-    std::vector<Record> _rooms;  // oldest first
+    std::unordered_map<std::string, Record> _rooms;  // by id
+    // Rooms that may take players from a public request, oldest first
+    // (private ones too: the host may make them public).
+    std::map<Kind, std::deque<std::string>> _open;
+    // When each room is next asked whether it is still there, soonest first.
+    using Check = std::pair<double, std::string>;
+    std::priority_queue<Check, std::vector<Check>, std::greater<>> _checks;
+    std::unordered_map<std::string, std::size_t> _lobbiesByAccount;
+    std::unordered_map<std::string, std::size_t> _lobbiesByAddress;
     MatchmakerCounters _counters;
 };
 

@@ -58,10 +58,12 @@ Status Router::Start(double now) {
     if (auto loaded = _users.Load(); !loaded)
         return loaded;
     engine::WebSocketServer::Callbacks callbacks;
-    callbacks.onConnect = [this](ConnectionId id, std::string_view) { OnConnect(id); };
+    callbacks.onConnect = [this](ConnectionId id, std::string_view address) {
+        OnConnect(id, address);
+    };
     callbacks.onMessage = [this](ConnectionId id, std::span<const uint8_t> b) { OnMessage(id, b); };
     callbacks.onDisconnect = [this](ConnectionId id) { OnDisconnect(id); };
-    _server = engine::WebSocketServer::Create(_loop, std::move(callbacks), _config.maxFrameBytes);
+    _server = engine::WebSocketServer::Create(_loop, std::move(callbacks), _config.sockets);
     std::string error;
     if (!_server->Listen(_config.bindAddress, _config.port, _config.path, error)) {
         _server.reset();
@@ -78,8 +80,12 @@ uint16_t Router::Port() const {
 
 void Router::Update(double now) {
     _now = now;
-    std::vector<ConnectionId> silent;
+    std::vector<ConnectionId> silent, unjoined;
     for (auto& [id, c] : _connections) {
+        if (!c.joined && now >= c.joinBy) {
+            unjoined.push_back(id);
+            continue;
+        }
         if (now < c.nextHeartbeat)
             continue;
         if (c.missedHeartbeats >= _config.maxMissedHeartbeats) {
@@ -95,6 +101,12 @@ void Router::Update(double now) {
         Log::Debug(kTag, "socket ", id, " missed its heartbeats");
         _server->Close(id);
     }
+    for (auto id : unjoined) {
+        ++_counters.joinTimeouts;
+        Log::Debug(kTag, "socket ", id, " never joined");
+        _server->Close(id);
+    }
+    ForgetFullAllowances();
     SaveIfDue();
 }
 
@@ -110,9 +122,11 @@ void Router::Stop() {
     }
 }
 
-void Router::OnConnect(ConnectionId id) {
+void Router::OnConnect(ConnectionId id, std::string_view address) {
     ++_counters.connections;
     Connection c;
+    c.address = std::string(address);
+    c.joinBy = _now + _config.joinSeconds;
     c.nextHeartbeat = _now + _config.heartbeatSeconds;
     c.tokens = _config.frameBurst;
     c.refilledAt = _now;
@@ -202,9 +216,13 @@ bool Router::RouterService(ConnectionId id, Connection& c, std::string_view endp
     return true;
 }
 
-const User& Router::EnsureUser(Connection& c, std::string_view requestedName) {
+const User* Router::EnsureUser(Connection& c, std::string_view requestedName) {
     if (const auto* known = _users.Find(c.userId))
-        return *known;
+        return known;
+    if (!TakeAccount(c.address)) {
+        ++_counters.accountsRefused;
+        return nullptr;
+    }
     std::string name(requestedName);
     if (!UserStore::ValidName(name)) {
         name = "Player" + std::to_string(std::uniform_int_distribution<int>(1000, 9999)(_random));
@@ -214,7 +232,32 @@ const User& Router::EnsureUser(Connection& c, std::string_view requestedName) {
     ++_counters.usersCreated;
     if (_saveAt < 0)
         _saveAt = _now + _config.saveDelaySeconds;
-    return user;
+    return &user;
+}
+
+bool Router::TakeAccount(const std::string& address) {
+    auto [it, fresh] = _allowances.try_emplace(address, Allowance{_config.accountBurst, _now});
+    auto& a = it->second;
+    a.tokens = std::min(_config.accountBurst,
+                        a.tokens + (_now - a.refilledAt) * _config.accountsPerMinute / 60);
+    a.refilledAt = _now;
+    if (a.tokens < 1)
+        return false;
+    a.tokens -= 1;
+    return true;
+}
+
+// An address whose allowance has refilled is no different from a new one:
+// dropping it keeps the table as small as the addresses recently active.
+void Router::ForgetFullAllowances() {
+    if (_now < _allowancesCheckedAt + 10)
+        return;
+    _allowancesCheckedAt = _now;
+    std::erase_if(_allowances, [&](const auto& entry) {
+        const auto& a = entry.second;
+        return a.tokens + (_now - a.refilledAt) * _config.accountsPerMinute / 60 >=
+               _config.accountBurst;
+    });
 }
 
 bool Router::UserService(ConnectionId id, Connection& c, std::string_view endpoint,
@@ -225,8 +268,10 @@ bool Router::UserService(ConnectionId id, Connection& c, std::string_view endpoi
         if (!update)
             return false;
         // An invalid name is ignored, as the menu never sends one.
-        const auto& user = EnsureUser(c, {});
-        if (_users.SetName(user.id, View(update->Name())) && _users.Dirty() && _saveAt < 0)
+        const auto* user = EnsureUser(c, {});
+        if (!user)
+            return SendServerError(id);
+        if (_users.SetName(user->id, View(update->Name())) && _users.Dirty() && _saveAt < 0)
             _saveAt = _now + _config.saveDelaySeconds;
         return true;
     }
@@ -236,7 +281,10 @@ bool Router::UserService(ConnectionId id, Connection& c, std::string_view endpoi
     if (!payload.empty() && !(request = Verified<Packets::UserGet>(bytes)))
         return false;
     const auto requestedName = request ? View(request->Name()) : std::string_view();
-    const auto& user = EnsureUser(c, requestedName);
+    const auto* found = EnsureUser(c, requestedName);
+    if (!found)
+        return SendServerError(id);
+    const auto& user = *found;
     const auto version = request && request->BuildVersion() ? View(request->BuildVersion())
                                                             : std::string_view(c.buildVersion);
     const bool hasUpdate =
@@ -272,16 +320,17 @@ bool Router::MatchmakerService(ConnectionId id, Connection& c, std::string_view 
             ask = {request->VexorCount(), request->Private(), request->Language()};
         else
             ask = {0, false, 0};
-        const auto& user = EnsureUser(c, {});
-        if (_matchmaker)
-            result = _matchmaker->NewGame({user.id, user.name}, ask, _now);
+        const auto* user = EnsureUser(c, {});
+        if (user && _matchmaker)
+            result = _matchmaker->NewGame({user->id, user->name, c.address}, ask, _now);
     } else if (endpoint == "FR") {
         const auto* request = Verified<Packets::FindRoom>(bytes);
         if (!request)
             return false;
-        const auto& user = EnsureUser(c, {});
-        if (_matchmaker)
-            result = _matchmaker->FindRoom({user.id, user.name}, View(request->RoomID()), _now);
+        const auto* user = EnsureUser(c, {});
+        if (user && _matchmaker)
+            result = _matchmaker->FindRoom({user->id, user->name, c.address},
+                                           View(request->RoomID()), _now);
     } else {
         return false;
     }
@@ -297,6 +346,12 @@ bool Router::MatchmakerService(ConnectionId id, Connection& c, std::string_view 
     const auto roomId = _payload.CreateString(seat.roomId);
     _payload.Finish(Packets::CreateNewGameResponse(_payload, token, seat.serverTime, roomId));
     Send(id, "mm", "NG", {_payload.GetBufferPointer(), _payload.GetSize()});
+    return true;
+}
+
+// The client's server-error popup: the request was heard but cannot be served.
+bool Router::SendServerError(ConnectionId id) {
+    Send(id, "r", "SE");
     return true;
 }
 

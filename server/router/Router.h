@@ -30,7 +30,12 @@ struct RouterConfig {
     std::string path = "/ws";
     double heartbeatSeconds = 5;
     int maxMissedHeartbeats = 3;
-    std::size_t maxFrameBytes = 64 * 1024;
+    double joinSeconds = 10;  // a socket that has not sent "JO" by then is closed
+    // Frame size, handshake and close timeouts, sockets in all and per address.
+    engine::WebSocketServerLimits sockets;
+    // New accounts per address: a burst, then this many a minute.
+    double accountsPerMinute = 30;
+    double accountBurst = 60;
     // Per socket: a real client sends a handful of frames a minute.
     double framesPerSecond = 20;
     double frameBurst = 40;
@@ -51,7 +56,9 @@ struct RouterCounters {
     uint64_t throttledFrames = 0;  // over the socket's rate
     uint64_t closedForAbuse = 0;
     uint64_t heartbeatTimeouts = 0;
+    uint64_t joinTimeouts = 0;  // upgraded but never joined
     uint64_t usersCreated = 0;
+    uint64_t accountsRefused = 0;  // over the address's account rate
     uint64_t saveFailures = 0;
 };
 
@@ -83,6 +90,8 @@ class Router {
   private:
     using ConnectionId = engine::WebSocketServer::ConnectionId;
     struct Connection {
+        std::string address;
+        double joinBy = 0;
         bool joined = false;
         std::string userId;  // a known user, once the join named one or a request made one
         std::string buildVersion;
@@ -93,7 +102,13 @@ class Router {
         int strikes = 0;
     };
 
-    void OnConnect(ConnectionId id);
+    // Account creations an address may still make now.
+    struct Allowance {
+        double tokens = 0;
+        double refilledAt = 0;
+    };
+
+    void OnConnect(ConnectionId id, std::string_view address);
     void OnMessage(ConnectionId id, std::span<const uint8_t> bytes);
     void OnDisconnect(ConnectionId id);
     bool Admit(ConnectionId id, Connection& c);
@@ -104,11 +119,16 @@ class Router {
                      std::span<const uint8_t> payload);
     bool MatchmakerService(ConnectionId id, Connection& c, std::string_view endpoint,
                            std::span<const uint8_t> payload);
-    const User& EnsureUser(Connection& c, std::string_view requestedName);
+    // The socket's user, made when it has none; none when its address may
+    // make no more accounts now.
+    const User* EnsureUser(Connection& c, std::string_view requestedName);
+    bool TakeAccount(const std::string& address);
+    void ForgetFullAllowances();
     void Strike(ConnectionId id, Connection& c);
     void Send(ConnectionId id, std::string_view service, std::string_view endpoint,
               std::span<const uint8_t> payload = {});
     void SendFindRoomAck(ConnectionId id, int32_t code);
+    bool SendServerError(ConnectionId id);
     void SaveIfDue();
 
     engine::NetworkLoop& _loop;
@@ -117,6 +137,8 @@ class Router {
     UserStore _users;
     std::unique_ptr<engine::WebSocketServer> _server;
     std::unordered_map<ConnectionId, Connection> _connections;
+    std::unordered_map<std::string, Allowance> _allowances;  // by address
+    double _allowancesCheckedAt = 0;
     RouterCounters _counters;
     double _now = 0;
     std::mt19937 _random{std::random_device{}()};  // default names

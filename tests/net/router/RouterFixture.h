@@ -79,7 +79,7 @@ class TestRouter {
              .onMessage = [this](ConnectionId id,
                                  std::span<const std::uint8_t> bytes) { Receive(id, bytes); },
              .onDisconnect = [this](ConnectionId id) { disconnected.push_back(id); }},
-            64 * 1024);
+            {.maxFrame = 64 * 1024});
         listening = server->Listen("127.0.0.1", port, "/ws", listenError);
     }
 

@@ -242,6 +242,109 @@ TEST_F(GameServerLoopback, HostileClientsAreDroppedAndTheOtherRoomRunsOn) {
     EXPECT_EQ(server->QueryRoom("ROOM02")->players, 4u);
 }
 
+// A player inside a running match turns hostile: garbage segments,
+// numbers outside the map and catalogue, and floods of requests and inputs.
+// It is dropped (a flood of inputs is only trimmed), its room plays on for
+// the others, and the match next door keeps its world-state rate.
+TEST_F(GameServerLoopback, AHostilePlayerInARunningMatchLeavesTheOtherMatchesAtTheirRate) {
+    auto calm = FullRoom("ROOM02");
+    ASSERT_TRUE(server->QueryRoom("ROOM02")->started);
+    auto worldRate = [&](double seconds) {
+        const auto before = calm[0]->CountOf(Endpoint::WorldState);
+        Run(seconds);
+        return (calm[0]->CountOf(Endpoint::WorldState) - before) / seconds;
+    };
+    const double baseline = worldRate(1);
+    ASSERT_GT(baseline, 10);
+
+    auto message = [](auto build) {
+        return [build](TestClient& c) {
+            flatbuffers::FlatBufferBuilder b;
+            c.Send(build(b), b);
+        };
+    };
+    struct Attack {
+        const char* name;
+        std::function<void(TestClient&)> send;
+        bool dropped;
+    };
+    const Attack attacks[] = {
+        {"garbage segments",
+         [](TestClient& c) {
+             std::vector<uint8_t> junk(900, 0x5A);
+             for (int i = 0; i < 50; ++i) {
+                 junk[i % junk.size()] = static_cast<uint8_t>(i);
+                 c.net.SendPayload(junk);
+             }
+         },
+         true},
+        {"a victim past the slots", message([](auto& b) {
+             b.Finish(UDPPackets::CreateKillPlayer(b, 250));
+             return Endpoint::KillPlayer;
+         }),
+         true},
+        {"a vent that does not exist", message([](auto& b) {
+             b.Finish(UDPPackets::CreateEnterVent(b, 255));
+             return Endpoint::EnterVent;
+         }),
+         true},
+        {"a negative task row", message([](auto& b) {
+             b.Finish(UDPPackets::CreateTaskStart(b, -128));
+             return Endpoint::TaskStart;
+         }),
+         true},
+        {"a flood of votes",
+         [](TestClient& c) {
+             for (int i = 0; i < 300; ++i) {
+                 flatbuffers::FlatBufferBuilder b;
+                 b.Finish(UDPPackets::CreateRegisterVote(b, 1, -1));
+                 c.Send(Endpoint::RegisterVote, b);
+             }
+         },
+         true},
+        {"a flood of inputs",
+         [](TestClient& c) {
+             for (uint32_t id = 0; id < 3000; ++id) {
+                 flatbuffers::FlatBufferBuilder b;
+                 auto inputs = std::vector{UDPPackets::CreateVector2(b, 0, 1)};
+                 b.Finish(UDPPackets::CreateInputState(b, id, b.CreateVector(inputs)));
+                 c.Send(Endpoint::InputState, b, false);
+             }
+         },
+         false},
+    };
+    int room = 3;
+    for (const auto& attack : attacks) {
+        const auto id = "ROOM0" + std::to_string(room);
+        ASSERT_TRUE(server->CreateRoom({id, TestProfile(), false, static_cast<uint64_t>(room++)}));
+        auto players = FullRoom(id);
+        ASSERT_TRUE(server->QueryRoom(id)->started) << attack.name;
+        // An Agent: the Vexor's departure would end the match for everyone.
+        auto agent = std::find_if(players.begin(), players.end(), [](TestClient* p) {
+            auto starts = p->All<UDPPackets::GameStart>(Endpoint::GameStart);
+            return starts.size() == 1 && (!starts[0]->Vexors() || starts[0]->Vexors()->size() == 0);
+        });
+        ASSERT_NE(agent, players.end()) << attack.name;
+        auto& hostile = **agent;
+        players.erase(agent);
+        const auto dropped = server->Counters().clientsDropped;
+        attack.send(hostile);
+        const double during = worldRate(1);
+        EXPECT_EQ(!hostile.Connected(), attack.dropped) << attack.name;
+        EXPECT_EQ(server->Counters().clientsDropped, dropped + (attack.dropped ? 1 : 0))
+            << attack.name;
+        EXPECT_GE(during, baseline * 0.9) << attack.name;
+        for (auto* c : calm)
+            EXPECT_TRUE(c->Connected()) << attack.name;
+        for (auto* other : players)
+            EXPECT_TRUE(other->Connected()) << attack.name;
+        const auto status = server->QueryRoom(id);
+        ASSERT_TRUE(status) << attack.name;
+        EXPECT_EQ(status->players, attack.dropped ? 3u : 4u) << attack.name;
+    }
+    EXPECT_EQ(server->QueryRoom("ROOM02")->state, RoomState::Playing);
+}
+
 // A client catching up after a stall sends a burst of inputs: the excess is
 // dropped, and the client stays in its game.
 TEST_F(GameServerLoopback, AnInputBurstIsTrimmedNotPunished) {

@@ -81,7 +81,7 @@ class GameServerLoopback : public ::testing::Test {
         config.bind = *netcode::Address::Parse("127.0.0.1:0");
         config.protocolId = kProtocolId;
         config.privateKey = key;
-        config.maxClients = 16;
+        config.maxClients = 32;
         server = std::make_unique<GameServer>(catalogue, layout,
                                               [] { return std::make_unique<OpenFloor>(); });
         ASSERT_TRUE(server->Start(config, now));

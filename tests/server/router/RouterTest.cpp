@@ -302,6 +302,72 @@ TEST_F(RouterTest, HeartbeatsKeepAnsweringSocketsAndCloseSilentOnesAfterThree) {
     EXPECT_EQ(router->ConnectionCount(), 1u);
 }
 
+// Upgraded sockets that never join are closed after the join timeout,
+// whatever else they send; joined ones stay.
+TEST_F(RouterTest, SocketsThatNeverJoinAreClosedAfterTheJoinTimeout) {
+    RouterConfig config;
+    config.joinSeconds = 3;
+    StartRouter(config);
+    auto& member = Joined();
+    std::vector<Client*> idle;
+    for (int i = 0; i < 10; ++i)
+        idle.push_back(&Connect());
+    idle[0]->Send(Pack("r", "HBA"));  // anything but the join keeps no socket
+    Advance(2);
+    EXPECT_EQ(router->ConnectionCount(), 11u);
+    Advance(1.5);
+    for (auto* c : idle)
+        EXPECT_TRUE(c->closed);
+    EXPECT_FALSE(member.closed);
+    EXPECT_EQ(router->Counters().joinTimeouts, 10u);
+    EXPECT_EQ(router->ConnectionCount(), 1u);
+}
+
+// New accounts are rationed per address: a burst, then a steady rate. Over
+// it the profile request gets the server-error notice and a room request
+// the server-fault code; known users are never refused.
+TEST_F(RouterTest, AccountCreationIsRateLimitedPerAddress) {
+    RouterConfig config;
+    config.accountBurst = 3;
+    config.accountsPerMinute = 6;  // one every 10 s
+    StartRouter(config);
+    std::string firstId;
+    for (int i = 0; i < 3; ++i) {
+        auto& c = Joined();
+        c.UserGet("New" + std::to_string(i));
+        Until([&] { return c.Count("UG") > 0; });
+        ASSERT_EQ(c.Count("UG"), 1) << i;
+        if (i == 0)
+            firstId = c.Last("UG")->As<Packets::UserGetResponse>()->ID()->str();
+    }
+    auto& refused = Joined();
+    refused.UserGet("Fourth");
+    auto& asksForRoom = Joined();
+    flatbuffers::FlatBufferBuilder b;
+    b.Finish(Packets::CreateNewGame(b, 1, false, 2));
+    asksForRoom.Send(Pack("mm", "NG", &b));
+    Until([&] { return refused.Count("SE") > 0 && asksForRoom.Count("FR") > 0; });
+    EXPECT_EQ(refused.Count("SE"), 1);
+    EXPECT_EQ(refused.Count("UG"), 0);
+    ASSERT_EQ(asksForRoom.Count("FR"), 1);
+    EXPECT_EQ(asksForRoom.Last("FR")->As<Packets::FindRoomAck>()->ErrorCode(), 5);
+    EXPECT_FALSE(refused.closed);
+
+    auto& known = Joined(firstId);
+    known.UserGet();
+    Until([&] { return known.Count("UG") > 0; });
+    ASSERT_EQ(known.Count("UG"), 1);
+    EXPECT_EQ(known.Last("UG")->As<Packets::UserGetResponse>()->ID()->str(), firstId);
+
+    Advance(10);
+    refused.UserGet("Fourth");
+    Until([&] { return refused.Count("UG") > 0; });
+    EXPECT_EQ(refused.Count("UG"), 1) << "the allowance refills";
+    EXPECT_EQ(router->Counters().usersCreated, 4u);
+    EXPECT_EQ(router->Counters().accountsRefused, 2u);
+    EXPECT_EQ(router->Users().Count(), 4u);
+}
+
 TEST_F(RouterTest, UsersSurviveARestartInAPrivateFile) {
     const auto dir =
         std::filesystem::temp_directory_path() / ("vexor-router-" + std::to_string(::getpid()));
