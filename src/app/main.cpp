@@ -55,8 +55,9 @@ int RunLocal(ClientOptions options) {
     // With a window the player picks in the main menu.
     if (options.play.kind == PlayRequest::Kind::None && !window)
         options.play.kind = PlayRequest::Kind::Public;
-    if (options.empty)
-        options.play.exitAfterGame = !HasDisplay();
+    // Without a window a script runs it: the run ends with its match.
+    if (!window)
+        options.play.exitAfterGame = true;
     auto router = ResolveRouter(options);
     if (!router) {
         std::cerr << "vexor: " << router.error() << "\n";
