@@ -8,6 +8,7 @@
 #include <regex>
 
 #include "common/Log.h"
+#include "engine/websocket/WebSocket.h"
 #include "server/app/EmbeddedServer.h"
 
 namespace vexor::e2e {
@@ -128,6 +129,49 @@ TEST(ServerStartup, WildcardBindNamesAReachableAddressForEachGameServer) {
     EXPECT_NE(addresses[0].Port(), addresses[1].Port());
     EXPECT_EQ(server.value()->RouterUrl(),
               "ws://127.0.0.1:" + std::to_string(server.value()->RouterPort()) + "/ws");
+    server.value()->Stop();
+    std::filesystem::remove_all(dir);
+}
+
+// Limits given as flags bind the running router: a third socket from one
+// address is refused, and sockets that never join are closed.
+TEST(ServerStartup, LimitsFromTheFlagsBindTheRunningServer) {
+    const auto dir = TempDir("limits");
+    const std::string state = dir.string();
+    const std::vector<std::string_view> args = {"--router-port",
+                                                "0",
+                                                "--game-port",
+                                                "0",
+                                                "--state-dir",
+                                                state,
+                                                "--max-connections-per-address",
+                                                "2",
+                                                "--join-timeout",
+                                                "1"};
+    auto config = app::ParseServerArgs(args);
+    ASSERT_TRUE(config) << config.error();
+    auto server = app::EmbeddedServer::Start(config.value());
+    ASSERT_TRUE(server) << server.error();
+    engine::NetworkLoop loop;
+    int opened = 0, ended = 0;
+    std::vector<std::shared_ptr<engine::WebSocket>> sockets;
+    for (int i = 0; i < 3; ++i) {
+        sockets.push_back(engine::WebSocket::Create(
+            loop, server.value()->RouterUrl(),
+            {.onOpen = [&](engine::WebSocket&) { ++opened; },
+             .onMessage = {},
+             .onError = [&](engine::WebSocket&, std::string_view) { ++ended; },
+             .onClose = [&](engine::WebSocket&, int, std::string_view) { ++ended; }}));
+        sockets.back()->Open();
+        for (int wait = 0; wait < 100 && opened + ended <= i; ++wait)
+            loop.RunFor(0.01);
+    }
+    EXPECT_EQ(opened, 2);
+    EXPECT_EQ(ended, 1) << "the third socket from this address";
+    for (int wait = 0; wait < 400 && ended < 3; ++wait)
+        loop.RunFor(0.01);
+    EXPECT_EQ(ended, 3) << "sockets that never joined";
+    EXPECT_EQ(server.value()->Stats().router.joinTimeouts, 2u);
     server.value()->Stop();
     std::filesystem::remove_all(dir);
 }
