@@ -7,8 +7,11 @@
 #include "content/StationContent.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Resources.h"
+#include "tasks/DeStablizerTask.h"
 #include "tasks/FixThePipesTask.h"
 #include "tasks/InputCodeTask.h"
+#include "tasks/RegulatePowerTask.h"
+#include "tasks/RegulateTemperatureTask.h"
 #include "tasks/RhythmTask.h"
 #include "tasks/TaskManager.h"
 #include "tasks/TasksUI.h"
@@ -44,6 +47,10 @@ void RegisterTaskPanels(engine::Resources& resources) {
     resources.Register(std::string(RhythmTask::kDiamondNotes), &RhythmTask::BuildDiamondNote);
     resources.Register(std::string(RhythmTask::kStarNotes), &RhythmTask::BuildStarNote);
     resources.Register(std::string(RhythmTask::kPanelFile), &RhythmTask::BuildPanel);
+    resources.Register(std::string(DeStablizerTask::kPanelFile), &DeStablizerTask::BuildPanel);
+    resources.Register(std::string(RegulatePowerTask::kPanelFile), &RegulatePowerTask::BuildPanel);
+    resources.Register(std::string(RegulateTemperatureTask::kPanelFile),
+                       &RegulateTemperatureTask::BuildPanel);
 }
 
 TaskManager& BuildTaskManager(engine::Node& world, engine::Node& hudCanvas, engine::Node& overlay,

@@ -303,8 +303,10 @@ namespace {
 
 TEST(TaskManagerTest, ATaskWithoutAPanelIsNotLeftCurrent) {
     std::vector<TaskEntry> entries = StandardTasks();
-    entries[2].panel = "Tasks/RegulateTemperatureTask";  // no panel registered for it
+    entries[2].panel = "Tasks/RegulateTemperatureTask";  // its own panel, then none
     TaskScene scene(entries);
+    scene.manager->GetGameTask(13)->GetNode().Destroy();
+    scene.app.Step();
     scene.Assign({{3}, {0}, 4, {}});
     scene.Use(13);
     EXPECT_EQ(scene.manager->GetGameTask(13), nullptr);
