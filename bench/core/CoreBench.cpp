@@ -3,9 +3,13 @@
 #include <functional>
 #include <vector>
 
+#include "core/EventData.h"
 #include "core/EventManager.h"
 #include "core/MainThreadQueue.h"
 #include "engine/scene/Application.h"
+#include "goals/Goal.h"
+
+std::uint64_t AllocationCount();
 
 namespace vexor::core {
 namespace {
@@ -33,6 +37,26 @@ void BM_EventDispatch(benchmark::State& state) {
     PerItem(state, listeners, "s_per_listener");
 }
 BENCHMARK(BM_EventDispatch)->Arg(1)->Arg(16)->Arg(256);
+
+// A world state's dispatch: one reused payload to the few listeners a match
+// has for it. The goal is no allocation.
+void BM_EventDispatchOfAReusedPayload(benchmark::State& state) {
+    EventManager bus;
+    std::vector<Counter> receivers(4);
+    for (Counter& receiver : receivers)
+        bus.Listen<&Counter::OnEvent>("g-wsr", &receiver);
+    const EventDataPtr payload =
+        std::make_shared<EventWorldStateData>(1, std::vector<std::uint8_t>(200, 0x5A));
+    bus.Dispatch("g-wsr", payload);
+    const std::uint64_t before = AllocationCount();
+    for (auto _ : state)
+        bus.Dispatch("g-wsr", payload);
+    bench::AtMost(
+        state, "allocs_per_dispatch",
+        static_cast<double>(AllocationCount() - before) / static_cast<double>(state.iterations()),
+        0);
+}
+BENCHMARK(BM_EventDispatchOfAReusedPayload);
 
 // The peer: the same calls through a plain vector of std::function.
 void BM_EventDispatchPeer(benchmark::State& state) {

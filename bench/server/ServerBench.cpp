@@ -2,8 +2,11 @@
 
 #include "RoomHarness.h"
 #include "common/Log.h"
+#include "goals/Goal.h"
 #include "schema/game_generated.h"
 #include "server/game/MessageCodec.h"
+
+std::uint64_t AllocationCount();
 
 namespace vexor::server::game::testing {
 namespace {
@@ -34,6 +37,47 @@ void RoomSecond(benchmark::State& state, bool moving) {
 }
 BENCHMARK_CAPTURE(RoomSecond, moving, true);
 BENCHMARK_CAPTURE(RoomSecond, idle, false);
+
+// An input on its way into the room once warm: the codec reads the table
+// the client sent (three steps of stick) and the room takes it, as the
+// game server does for each one. The goal is no allocation.
+void InputArrivalInRoom(benchmark::State& state) {
+    Log::SetMinLevel(LogLevel::Warning);
+    auto profile = TestProfile();
+    profile.settings.MinPlayers = 11;  // stay in the lobby
+    RoomHarness h(profile);
+    const uint8_t player = h.Join();
+    flatbuffers::FlatBufferBuilder b(256);
+    auto send = [&](uint32_t id) {
+        b.Clear();
+        std::vector<flatbuffers::Offset<UDPPackets::Vector2>> steps;
+        for (int n = 0; n < 3; ++n)
+            steps.push_back(UDPPackets::CreateVector2(b, n % 2 ? 1.f : -1.f, 0.5f));
+        b.Finish(UDPPackets::CreateInputState(b, id, b.CreateVector(steps)));
+        return std::span<const uint8_t>(b.GetBufferPointer(), b.GetSize());
+    };
+    uint32_t id = 0;
+    auto arrive = [&] {
+        // Built outside the count: the client's side.
+        const auto payload = send(id += 3);
+        const uint64_t before = AllocationCount();
+        if (auto decoded = DecodeClientMessage(Endpoint::InputState, payload))
+            h.room.Receive(player, *decoded);
+        const uint64_t spent = AllocationCount() - before;
+        h.now += 1.0 / 20;
+        h.room.Update(h.now);
+        h.room.TakeOutbox();
+        return spent;
+    };
+    for (int n = 0; n < 200; ++n)
+        arrive();
+    uint64_t allocations = 0;
+    for (auto _ : state)
+        allocations += arrive();
+    bench::AtMost(state, "allocs_per_input",
+                  static_cast<double>(allocations) / static_cast<double>(state.iterations()), 0);
+}
+BENCHMARK(InputArrivalInRoom);
 
 out::WorldState TenPlayers() {
     out::WorldState world;
