@@ -142,6 +142,58 @@ void RouterSeeds(Corpus& corpus) {
     corpus.Write("router-envelope", "refusal-table", Prefixed({3}, refusal));
 }
 
+// One frame of a server-router-requests input: length (little-endian), bytes.
+void AppendFrame(Bytes& out, const Bytes& frame) {
+    out.push_back(static_cast<std::uint8_t>(frame.size() & 0xFF));
+    out.push_back(static_cast<std::uint8_t>(frame.size() >> 8));
+    out.insert(out.end(), frame.begin(), frame.end());
+}
+
+// What a client asks the router, as the client builds it.
+void RouterRequestSeeds(Corpus& corpus) {
+    namespace S = net::router::Services;
+    namespace E = net::router::Endpoints;
+    const Bytes join =
+        Envelope(S::Router, E::Join, Table([](Builder& b) {
+                     return Packets::CreateRouterJoinDirect(b, 5, "1.0.0", "device", "");
+                 }));
+    const Bytes profile =
+        Envelope(S::User, E::UserGet, Table([](Builder& b) {
+                     return Packets::CreateUserGetDirect(b, "Nova", 5, "1.0.0", "device");
+                 }));
+    const Bytes rename =
+        Envelope(S::User, E::UpdateProfile,
+                 Table([](Builder& b) { return Packets::CreateUpdateProfileDirect(b, "Lyra"); }));
+    const Bytes publicRoom =
+        Envelope(S::MatchMaker, E::NewGame,
+                 Table([](Builder& b) { return Packets::CreateNewGame(b, 2, false, 2); }));
+    const Bytes privateRoom =
+        Envelope(S::MatchMaker, E::NewGame,
+                 Table([](Builder& b) { return Packets::CreateNewGame(b, 1, true, 4); }));
+    const Bytes findRoom =
+        Envelope(S::MatchMaker, E::FindRoom,
+                 Table([](Builder& b) { return Packets::CreateFindRoomDirect(b, "ABCDEF"); }));
+    const Bytes heartbeat = Envelope(S::Router, E::HeartbeatAnswer, {});
+    struct Seed {
+        const char* name;
+        std::uint8_t joined;
+        std::vector<const Bytes*> frames;
+    };
+    const Seed seeds[] = {
+        {"before-join", 0, {&profile, &join}},
+        {"profile", 1, {&profile, &rename}},
+        {"public-room", 1, {&profile, &publicRoom}},
+        {"private-room", 1, {&profile, &privateRoom, &findRoom}},
+        {"heartbeat", 1, {&heartbeat}},
+    };
+    for (const Seed& seed : seeds) {
+        Bytes input{seed.joined};
+        for (const Bytes* frame : seed.frames)
+            AppendFrame(input, *frame);
+        corpus.Write("server-router-requests", seed.name, input);
+    }
+}
+
 // One message of a match-messages input: kind, length (little-endian), payload.
 void Append(Bytes& out, GameUDPEndpoints kind, const Bytes& payload) {
     out.push_back(static_cast<std::uint8_t>(kind));
@@ -291,6 +343,7 @@ int main(int argc, char** argv) {
     fs::create_directories(scratch);
     Corpus corpus(argv[1]);
     RouterSeeds(corpus);
+    RouterRequestSeeds(corpus);
     MatchSeeds(corpus);
     TokenSeeds(corpus);
     FileSeeds(corpus, scratch);
