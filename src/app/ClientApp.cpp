@@ -40,6 +40,7 @@ namespace {
 
 constexpr std::string_view kTag = "client";
 constexpr std::string_view kFpsKey = "FPS";
+constexpr int kHighFps = 60;
 // Long enough for the router to see the session's close frame.
 constexpr double kCloseGraceSeconds = 0.2;
 
@@ -168,7 +169,8 @@ bool ClientApp::StartLinks() {
 
 void ClientApp::Boot() {
     engine::Engine& engine = _app->GetEngine();
-    engine.SetTargetFrameRate(engine::Settings::Current().GetInt(kFpsKey, kDefaultFps));
+    engine.SetTargetFrameRate(
+        engine::Settings::Current().GetIntOf(kFpsKey, kDefaultFps, {kDefaultFps, kHighFps}));
     core::MainThreadQueue::initMainThreadQueue(false);
     hud::RegisterPopupPrefabs(_app->GetResources());
     hud::CreatePopupLayer(engine);
