@@ -216,8 +216,9 @@ void Match::EndVoting(uint64_t now) {
         player->dead = true;
         _c.movement.SetGhost(player->number, true);
     }
+    const double screens = _c.profile.timings.ResultScreenSeconds(votes);
     _c.outbox.To(All(), out::VotingResult{std::move(votes), player && player->vexor});
-    _meeting->ShowResult(now + Ticks(_c.profile.timings.meetingScreenSeconds));
+    _meeting->ShowResult(now + Ticks(screens));
     ReturnToSpawns();
     if (player && !_result) {
         if (auto outcome = JudgeEjection(_c.roster))

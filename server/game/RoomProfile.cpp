@@ -1,6 +1,15 @@
 #include "server/game/RoomProfile.h"
 
+#include <algorithm>
+
 namespace vexor::server::game {
+
+double RoomTimings::ResultScreenSeconds(std::span<const int8_t> votes) const {
+    const auto cast = votes.empty() ? 0
+                                    : std::count_if(votes.begin() + 1, votes.end(),
+                                                    [](int8_t v) { return v != 0; });
+    return meetingScreenSeconds + meetingScreenSecondsPerVote * static_cast<double>(cast);
+}
 
 RoomProfile RoomProfile::Normal() {
     RoomProfile p;
@@ -37,6 +46,7 @@ RoomProfile RoomProfile::Fast() {
     p.timings.discussionSeconds = 1;
     p.timings.votingSeconds = 2;
     p.timings.meetingScreenSeconds = 0.5;
+    p.timings.meetingScreenSecondsPerVote = 0;
     p.timings.endGraceSeconds = 0.5;
     p.timings.emptyRoomSeconds = 10;
     return p;

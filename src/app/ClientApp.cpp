@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "app/ActionKeys.h"
+#include "app/InitFonts.h"
 #include "app/RequestAnalytics.h"
 #include "app/RouterNoticePopups.h"
 #include "app/SignalWatch.h"
@@ -187,6 +188,7 @@ void ClientApp::Boot() {
     hud::PopupManager::Make();
     core::UpdateManager::Make();
     customization::CustomizationManager::Make();
+    InitFonts();
     _options.play.menu = _desktop && _options.play.kind == PlayRequest::Kind::None;
     _flow = std::make_unique<MatchFlow>(
         *_app, _options.play, _desktop ? MatchScreens::Kind::Window : MatchScreens::Kind::Headless);

@@ -23,6 +23,7 @@
 #include "hud/UI.h"
 #include "hud/UiKit.h"
 #include "match/MatchLog.h"
+#include "meetings/ChatSystemUI.h"
 #include "meetings/EmergencyMeetingUI.h"
 #include "meetings/MeetingScreen.h"
 #include "sabotage/SabotageManager.h"
@@ -84,6 +85,10 @@ void Link(hud::UI& ui) {
     ui.links.showEmergencyPopup = [] {
         if (auto* panel = meetings::EmergencyMeetingUI::instance)
             panel->ShowEmergencyPopup();
+    };
+    ui.links.openChat = [] {
+        if (auto* chat = meetings::ChatSystemUI::instance)
+            chat->ShowLobbyChat();
     };
     ui.links.startTask = [](int objectId, core::EntityType kind) {
         if (auto* manager = tasks::TaskManager::Instance())

@@ -203,15 +203,20 @@ void BuildActions(UI& ui, engine::Node& gameplay) {
                                      kPanelColour,
                                      Handler(ui, &UI::OnClickMap)});
     b.map = &map;
+}
+
+// Over the lobby and the match alike: the waiting room chats, and so do the
+// dead (the match hides it from the living).
+void BuildChatButton(UI& ui, engine::Node& root) {
     engine::Node& chat =
-        Anchored(gameplay, "ChatButton", {1, 1},
+        Anchored(root, "ChatButton", {1, 1},
                  {-kMargin * 3 - kCorner * 2.5f, -kMargin - kCorner / 2}, {kCorner, kCorner});
     Backdrop(chat, kPanelColour).sprite = "circle";
     Caption(chat, "Label", "CHAT", {kCorner, kSmallSize * 1.6f}, kSmallSize * 0.8f);
     engine::Node& mark = Box(chat, "Notification", {kCorner * 0.36f, kCorner * 0.36f}, {18, 18});
     Backdrop(mark, kDangerColour).sprite = "circle";
     Bind(*chat.AddComponent<engine::Button>(), Handler(ui, &UI::OnClickChat));
-    b.chat = chat.AddComponent<ChatActionButton>();
+    ui.buttons.chat = chat.AddComponent<ChatActionButton>();
 }
 
 void BuildWait(UI& ui, engine::Node& root) {
@@ -273,6 +278,7 @@ UI& BuildGameUI(engine::Node& parent) {
 
     BuildWait(ui, root);
     BuildRoomControls(ui, root);
+    BuildChatButton(ui, root);
 
     engine::Node& wardrobe =
         Anchored(root, "CustomizeButton", {1, 0}, kPrimaryAt, {kPrimary, kPrimary});

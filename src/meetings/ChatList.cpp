@@ -3,11 +3,13 @@
 #include <algorithm>
 
 #include "core/Constants.h"
+#include "core/SystemFonts.h"
 #include "engine/scene/Node.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Text.h"
 #include "hud/UiKit.h"
+#include "meetings/ChatText.h"
 
 namespace vexor::meetings {
 
@@ -87,6 +89,12 @@ void ChatList::NewChatSytem() {
         scroll->SetVerticalNormalizedPosition(0);
 }
 
+void ChatList::OnVisible() {
+    if (auto* scroll = GetComponent<engine::ScrollRect>())
+        scroll->SetVerticalNormalizedPosition(0);
+    Layout();
+}
+
 // The first element whose bottom edge lies below the top of the view.
 std::size_t ChatList::FirstVisibleNow() const {
     if (_heightIndex.empty())
@@ -115,8 +123,13 @@ engine::Node& ChatList::PoolItem(std::size_t slot) {
             "avatar";
         kit::Backdrop(kit::Box(item, "picture2", {-width / 2 + 30, -18}, {30, 30}), {}).sprite =
             "avatar";
-        kit::Label(item, "name", "", {0, 0}, kit::kSmallSize, Constants::ChatDefaultColor);
-        kit::Label(item, "text", "", {0, 0}, kChatFontSize, Constants::ChatDefaultColor);
+        // Names and lines in any script: the system's CJK and Arabic fonts
+        // fill in for the game's.
+        const auto fallbacks = core::SystemFonts::Current().Fallbacks();
+        kit::Label(item, "name", "", {0, 0}, kit::kSmallSize, Constants::ChatDefaultColor)
+            .fallbackFonts = fallbacks;
+        kit::Label(item, "text", "", {0, 0}, kChatFontSize, Constants::ChatDefaultColor)
+            .fallbackFonts = fallbacks;
         _pool.emplace_back(&item);
         _bound.push_back(0);
     }
@@ -135,8 +148,8 @@ void ChatList::Layout() {
     for (std::size_t index = first; index < first + pool; ++index) {
         engine::Node& item = PoolItem(index % pool);
         const float top = index == 0 ? 0 : _heightIndex[index - 1];
-        InitializeChat(item, _elements[index]);
         item.Rect().sizeDelta.y = _heightIndex[index] - top - 4;
+        InitializeChat(item, _elements[index]);
         item.SetAnchoredPosition({0, -top});
         _bound[index % pool] = index;
     }
@@ -152,6 +165,7 @@ const ChatElement* ChatList::Shown(std::size_t element) const {
 void ChatList::InitializeChat(engine::Node& item, const ChatElement& chat) {
     using Kind = ChatElementKind;
     const float width = item.Rect().sizeDelta.x;
+    const float height = item.Rect().sizeDelta.y;
     const bool own =
         chat.elementKind == Kind::playerChat || chat.elementKind == Kind::playerGhostChat;
     const bool ghost =
@@ -165,18 +179,20 @@ void ChatList::InitializeChat(engine::Node& item, const ChatElement& chat) {
     pictureImage.color = Character(chat.color);
     pictureImage.SetAlpha(ghost ? 0.5f : 1);
     picture2->GetComponent<engine::Image>()->color = Character(chat.color2);
-    picture->SetAnchoredPosition({own ? width / 2 - 30 : -width / 2 + 30, 12});
+    // The picture and the name keep to the top of a tall bubble; the text
+    // takes the rest.
+    picture->SetAnchoredPosition({own ? width / 2 - 30 : -width / 2 + 30, height / 2 - 25});
     picture2->SetActive(chat.elementKind == Kind::notificationreport);
     picture->SetActive(chat.elementKind != Kind::letsDiscuss &&
                        chat.elementKind != Kind::endofSession);
     name.alignment = own ? engine::TextAlignment::Right : engine::TextAlignment::Left;
     text.alignment = name.alignment;
     item.Find("name")->Rect().sizeDelta = {width - 90, 22};
-    item.Find("name")->SetAnchoredPosition({own ? -15.f : 15.f, 22});
-    item.Find("text")->Rect().sizeDelta = {width - 90, 44};
-    item.Find("text")->SetAnchoredPosition({own ? -15.f : 15.f, -10});
+    item.Find("name")->SetAnchoredPosition({own ? -15.f : 15.f, height / 2 - 16});
+    item.Find("text")->Rect().sizeDelta = {width - 90, height - 40};
+    item.Find("text")->SetAnchoredPosition({own ? -15.f : 15.f, -14});
     name.text = chat.text1;
-    text.text = chat.text2;
+    text.text = chat.IsBubble() ? ChatText::Wrappable(chat.text2) : chat.text2;
     name.color = chat.textColor.a != 0 ? chat.textColor : Constants::ChatDefaultColor;
     text.color = Constants::ChatDefaultColor;
     switch (chat.elementKind) {

@@ -33,6 +33,8 @@ class ChatList final : public engine::Behaviour {
     void AddChatSytem(ChatElement element);
     // Drops every element and item.
     void NewChatSytem();
+    // The list was shown again: to the bottom, laid out anew.
+    void OnVisible();
 
     const std::vector<ChatElement>& Elements() const { return _elements; }
     // Entry k: the bottom edge of element k, measured down from the top.

@@ -2,17 +2,20 @@
 
 #include <algorithm>
 
+#include "core/AnalyticsKeys.h"
 #include "core/Constants.h"
 #include "core/Ease.h"
 #include "core/EventManager.h"
 #include "core/EventNames.h"
 #include "engine/anim/Tween.h"
+#include "engine/platform/Analytics.h"
 #include "engine/scene/Engine.h"
 #include "engine/scene/Node.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/Text.h"
+#include "hud/UI.h"
 #include "hud/UiKit.h"
 #include "match/GameplayManager.h"
 #include "match/World.h"
@@ -57,9 +60,10 @@ bool LocalAlive() {
     return me && !me->Dead && !me->Left;
 }
 
-// Names and lines from the network are shown as plain characters.
+// Names and lines from the network are shown as plain characters; a name
+// longer than any the menu lets one choose is cut.
 std::string ShownName(const GamePlayer& player) {
-    return ChatText::Displayable(player.Name, Constants::CharacterLimitForMessage);
+    return ChatText::Displayable(player.Name, ChatText::kNameLimit);
 }
 
 std::string Tag(const GamePlayer& player) {
@@ -83,14 +87,19 @@ engine::Text* TextOf(engine::Node* node, std::string_view path) {
 void ChatSystemUI::Awake() {
     if (!instance)
         instance = this;
-    if (auto* bus = core::EventManager::i())
+    if (auto* bus = core::EventManager::i()) {
         bus->Listen<&ChatSystemUI::OnEjectionFinished>(Names::EjectionFinished, this);
+        bus->Listen<&ChatSystemUI::OnGameStarted>(Names::GameStarted, this);
+    }
     WireInputs();
+    WireLobbyInputs();
 }
 
 void ChatSystemUI::OnDestroy() {
-    if (auto* bus = core::EventManager::i())
+    if (auto* bus = core::EventManager::i()) {
         bus->RemoveListener<&ChatSystemUI::OnEjectionFinished>(Names::EjectionFinished, this);
+        bus->RemoveListener<&ChatSystemUI::OnGameStarted>(Names::GameStarted, this);
+    }
     ListenDisconnects(false);
     if (instance == this)
         instance = nullptr;
@@ -104,7 +113,7 @@ void ChatSystemUI::WireInputs() {
             auto* ui = self.Get();
             auto* field = ui ? ui->_parts.chatText.Get() : nullptr;
             if (ui && field && !ui->m_VoteisDone)
-                ui->SendMessage(field->Text());
+                ui->SendMessage(field->Text(), false);
         });
     if (auto* skip = _parts.skipButton.Get()) {
         auto self = engine::Ref<ChatSystemUI>(this);
@@ -129,7 +138,80 @@ void ChatSystemUI::WireInputs() {
     }
 }
 
+// The panel's line goes out only while in-match chat is open to the local
+// player; else it stays typed.
+void ChatSystemUI::WireLobbyInputs() {
+    if (auto* field = _parts.lobbyChatText.Get()) {
+        field->characterLimit = Constants::CharacterLimitForMessage;
+        field->onEndEdit.Add([self = engine::Ref<ChatSystemUI>(this)](const std::string&) {
+            if (auto* ui = self.Get())
+                ui->SendFromLobby();
+        });
+    }
+    auto self = engine::Ref<ChatSystemUI>(this);
+    if (auto* button = _parts.lobbyChatButton.Get())
+        hud::kit::Bind(*button, [self] {
+            if (auto* ui = self.Get())
+                ui->SendFromLobby();
+        });
+    if (auto* close = _parts.lobbyClose.Get())
+        hud::kit::Bind(*close, [self] {
+            if (auto* ui = self.Get())
+                ui->HideLobbyChat();
+        });
+}
+
+void ChatSystemUI::SendFromLobby() {
+    auto* field = _parts.lobbyChatText.Get();
+    auto* gm = GameplayManager::i();
+    if (!field || field->Text().empty() || !gm || !gm->IsInGameChatAvailable())
+        return;
+    SendMessage(field->Text(), true);
+    // The player goes on typing while the panel is up.
+    if (LobbyChatShown())
+        field->ActivateInputField();
+}
+
+void ChatSystemUI::ShowLobbyChat() {
+    engine::Node* panel = _parts.lobbyChat.Get();
+    if (!panel)
+        return;
+    panel->SetActive(true);
+    if (auto* list = _parts.lobbyList.Get())
+        list->OnVisible();
+    NotifyLobbyChat(false);
+    if (auto* field = _parts.lobbyChatText.Get())
+        field->ActivateInputField();
+    if (engine::AnalyticsSink* analytics = engine::Analytics::Sink())
+        analytics->LogEvent(core::AnalyticsKeys::LobbyChat);
+}
+
+void ChatSystemUI::HideLobbyChat() {
+    if (engine::Node* panel = _parts.lobbyChat.Get())
+        panel->SetActive(false);
+    NotifyLobbyChat(false);
+}
+
+bool ChatSystemUI::LobbyChatShown() const {
+    const engine::Node* panel = _parts.lobbyChat.Get();
+    return panel && panel->ActiveSelf();
+}
+
+void ChatSystemUI::NotifyLobbyChat(bool notify) {
+    auto* world = match::World::i();
+    if (auto* hud = world ? dynamic_cast<hud::UI*>(world->GetGameUI()) : nullptr)
+        hud->NotifyLobbyChat(notify);
+}
+
+// The waiting room's talk ends with it.
+void ChatSystemUI::OnGameStarted(const core::EventDataPtr&) {
+    HideLobbyChat();
+    if (auto* list = _parts.lobbyList.Get())
+        list->NewChatSytem();
+}
+
 void ChatSystemUI::Init() {
+    HideLobbyChat();
     if (auto* ejection = _parts.ejection.Get(); ejection && ejection->View())
         ejection->View()->SetActive(false);
     if (auto* base = _parts.base.Get())
@@ -151,6 +233,7 @@ void ChatSystemUI::ListenDisconnects(bool listen) {
 
 void ChatSystemUI::ShowChatUI(bool reportBody, std::uint8_t killedPlayerNum,
                               std::uint8_t reporterPlayerNum, int prevotingTime) {
+    HideLobbyChat();
     SetChatInteractive(false);
     parts::CloseTaskAndEmergencyPopup();
     if (auto* world = match::World::i())
@@ -626,7 +709,9 @@ engine::Routine ChatSystemUI::ShowVoting(std::vector<int> votes, bool vexor) {
 // ---- Ejection and closing -------------------------------------------------------
 
 std::string ChatSystemUI::EjectionText(std::string_view name, bool vexor) {
-    std::string text = ChatText::StripHTML(name) + "  was";
+    // The screen's line is rich text: the name's own markup goes first.
+    std::string text = ChatText::Displayable(ChatText::StripHTML(name), ChatText::kNameLimit);
+    text += "  was";
     text +=
         vexor ? std::string(" a") + " <color=#FF0000>VEXOR" : std::string(" not the") + " VEXOR";
     return text;
@@ -649,7 +734,7 @@ engine::Routine ChatSystemUI::ShowEjectionUI(int player, bool vexor, bool ejecte
         co_return;
     }
     if (ejection) {
-        ejection->SetMessage(EjectionText(ShownName(*gone), vexor), player);
+        ejection->SetMessage(EjectionText(gone->Name, vexor), player);
         ejection->SetCharacterColor(gone->ColorIndex);
     }
     m_PlayerStatus[player] = ProfileStatus::Ejected;
@@ -686,13 +771,13 @@ void ChatSystemUI::OnPlayerDisconnect(const core::EventDataPtr& data) {
     // The match knows the colour even when the departure does not carry it.
     const GamePlayer* player = Player(left->PlayerNumber);
     Notify(std::to_string(left->PlayerNumber) + "." +
-               ChatText::Displayable(left->Name, Constants::CharacterLimitForMessage) + " has left",
+               ChatText::Displayable(left->Name, ChatText::kNameLimit) + " has left",
            player ? player->ColorIndex : left->ColorIndex, kLeftColour);
 }
 
 // ---- Chat -----------------------------------------------------------------------
 
-void ChatSystemUI::SendMessage(std::string_view inputText) {
+void ChatSystemUI::SendMessage(std::string_view inputText, bool isLobbyChat) {
     const GamePlayer* me = LocalPlayer();
     if (inputText.empty() || !me)
         return;
@@ -702,8 +787,8 @@ void ChatSystemUI::SendMessage(std::string_view inputText) {
                       me->Dead ? ChatElementKind::playerGhostChat : ChatElementKind::playerChat,
                       me->ColorIndex, Tag(*me),
                       ChatText::Displayable(cleaned, Constants::CharacterLimitForMessage)),
-                  false);
-    if (auto* field = _parts.chatText.Get())
+                  isLobbyChat);
+    if (auto* field = isLobbyChat ? _parts.lobbyChatText.Get() : _parts.chatText.Get())
         field->SetText("");
 }
 
@@ -734,11 +819,21 @@ void ChatSystemUI::AddPlayerChat(int playerNum, std::string_view chat) {
                   false);
 }
 
-void ChatSystemUI::AddGOToScroll(ChatElement element, bool) {
-    if (!_messaging)
+// Between two meetings the meeting list takes every element too; a
+// notification made during a banner goes nowhere; chat lines always reach
+// the in-match panel and mark the HUD's chat button while it is closed.
+void ChatSystemUI::AddGOToScroll(ChatElement element, bool isInGameChat) {
+    const bool toLobby = isInGameChat || element.IsBubble();
+    if (_messaging)
+        if (auto* chat = _parts.chat.Get())
+            chat->AddChatSytem(element);
+    if (!toLobby)
         return;
-    if (auto* chat = _parts.chat.Get())
-        chat->AddChatSytem(std::move(element));
+    if (auto* lobby = _parts.lobbyList.Get())
+        lobby->AddChatSytem(std::move(element));
+    // An open panel shows the line itself.
+    if (!LobbyChatShown())
+        NotifyLobbyChat(true);
 }
 
 }  // namespace vexor::meetings

@@ -51,6 +51,13 @@ class ChatSystemUI final : public engine::Behaviour, public match::MatchMeeting 
         engine::Ref<engine::InputField> chatText;
         engine::Ref<engine::Button> chatButton;
         engine::Ref<ChatList> chat;
+        // The in-match chat panel (the lobby chat): the waiting room's, and
+        // the dead's during the match.
+        engine::Ref<engine::Node> lobbyChat;
+        engine::Ref<engine::InputField> lobbyChatText;
+        engine::Ref<engine::Button> lobbyChatButton;
+        engine::Ref<engine::Button> lobbyClose;
+        engine::Ref<ChatList> lobbyList;
     };
 
     // A chat message as received.
@@ -87,12 +94,18 @@ class ChatSystemUI final : public engine::Behaviour, public match::MatchMeeting 
     bool IsDiscussionDone() const { return m_PreVoteisDone; }
     static Color GetSprite(int spr);
 
-    // The chat.
-    void SendMessage(std::string_view inputText);
+    // The chat. `isLobbyChat`: typed in the in-match panel, else in the
+    // meeting.
+    void SendMessage(std::string_view inputText, bool isLobbyChat);
     void AddPlayerChat(int playerNum, std::string_view chat);
     void AddGOToScroll(ChatElement element, bool isInGameChat);
     std::vector<std::string> GetAllMessages() const;
     void ClearChats() { m_Chats.clear(); }
+    // The in-match chat panel (the HUD's chat button); Escape or its close
+    // control hides it.
+    void ShowLobbyChat();
+    void HideLobbyChat();
+    bool LobbyChatShown() const;
 
     const std::vector<ChatProfileView>& ProfileViews() const { return _profileViews; }
     const Parts& GetParts() const { return _parts; }
@@ -116,6 +129,10 @@ class ChatSystemUI final : public engine::Behaviour, public match::MatchMeeting 
   private:
     void WireInputs();
     void ListenDisconnects(bool listen);
+    void WireLobbyInputs();
+    void SendFromLobby();
+    void OnGameStarted(const core::EventDataPtr& data);
+    void NotifyLobbyChat(bool notify);
     void OnEjectionFinished(const core::EventDataPtr& data);
     void OnPlayerDisconnect(const core::EventDataPtr& data);
     std::vector<ChatSystemProfile> BuildProfiles(int killed, int reporter);

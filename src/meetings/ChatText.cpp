@@ -98,4 +98,23 @@ std::string Displayable(std::string_view input, std::size_t maxCharacters) {
     return out;
 }
 
+std::string Wrappable(std::string_view text, std::size_t run) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t stretch = 0;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t start = at;
+        const char32_t c = Decode(text, at);
+        if (c == ' ' || c >= 0x2E80) {
+            stretch = 0;
+        } else if (stretch++ == run) {
+            out += ' ';
+            stretch = 1;
+        }
+        out.append(text, start, at - start);
+    }
+    return out;
+}
+
 }  // namespace vexor::meetings::ChatText

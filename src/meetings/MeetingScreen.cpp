@@ -1,6 +1,7 @@
 #include "meetings/MeetingScreen.h"
 
 #include "core/Constants.h"
+#include "core/SystemFonts.h"
 #include "engine/scene/Engine.h"
 #include "engine/scene/Node.h"
 #include "engine/ui/Button.h"
@@ -28,6 +29,8 @@ constexpr float kDim = 0.6f;
 constexpr Vec2 kPanelSize{1220, 660};
 constexpr Vec2 kFirstCard{-440, 215};
 constexpr Vec2 kChatSize{480, 440};
+constexpr Vec2 kLobbyChatSize{560, 600};
+constexpr Vec2 kLobbyListSize{520, 460};
 constexpr Color kDanger{0.86f, 0.12f, 0.12f, 1};
 constexpr Color kChatBackground{0.83f, 0.87f, 0.95f, 1};
 
@@ -49,6 +52,49 @@ engine::Button& SmallButton(engine::Node& parent, std::string name, std::string_
 engine::Node& Hidden(engine::Node& node) {
     node.SetActive(false);
     return node;
+}
+
+// A chat line's input: typed text in the chat's ink and fonts.
+engine::InputField& ChatInput(engine::Node& parent, std::string name, Vec2 position, Vec2 size) {
+    engine::Node& input = kit::Box(parent, std::move(name), position, size);
+    kit::Backdrop(input, {1, 1, 1, 1});
+    auto* field = input.AddComponent<engine::InputField>();
+    field->placeholder = "Type a message";
+    engine::Text& ink = *input.AddComponent<engine::Text>();
+    ink.color = Constants::ChatDefaultColor;
+    ink.fontSize = kit::kSmallSize;
+    ink.fallbackFonts = core::SystemFonts::Current().Fallbacks();
+    return *field;
+}
+
+// The list clips its bubbles to its own rectangle.
+ChatList& ChatScroll(engine::Node& list, float viewportHeight) {
+    auto* scroll = list.AddComponent<engine::ScrollRect>();
+    scroll->horizontal = false;
+    return *list.AddComponent<ChatList>(viewportHeight);
+}
+
+// The in-match chat panel, centred over a dimmed backdrop: its list, the
+// input with its send button below, the close control top right (Escape
+// and a pad's B press it).
+void BuildLobbyChat(engine::Node& canvas, ChatSystemUI::Parts& parts) {
+    engine::Node& panel = kit::Stretch(canvas, "LobbyChat");
+    kit::Backdrop(panel, {0, 0, 0, kDim});
+    engine::Node& body = kit::Box(panel, "Body", {0, 0}, kLobbyChatSize);
+    kit::Backdrop(body, kChatBackground).sprite = "rounded";
+    const float top = kLobbyChatSize.y / 2 - 34;
+    SizedLabel(body, "Title", "CHAT", {0, top}, {300, 44}, kit::kBodySize).color =
+        Constants::ChatDefaultColor;
+    parts.lobbyClose =
+        &SmallButton(body, "Close", "X", {kLobbyChatSize.x / 2 - 40, top}, {48, 48}, kDanger);
+    engine::Node& list = kit::Box(body, "LobbyScroll", {0, 10}, kLobbyListSize);
+    parts.lobbyList = &ChatScroll(list, kLobbyListSize.y);
+    // Clear of the rounded corners.
+    const float bottom = -kLobbyChatSize.y / 2 + 48;
+    parts.lobbyChatText = &ChatInput(body, "LobbyChatText", {-55, bottom}, {380, 48});
+    parts.lobbyChatButton =
+        &SmallButton(body, "SendButton", "SEND", {195, bottom}, {90, 48}, kit::kAccentColour);
+    parts.lobbyChat = &Hidden(panel);
 }
 
 ChatSystemUI::Parts BuildScreen(engine::Node& canvas) {
@@ -83,13 +129,7 @@ ChatSystemUI::Parts BuildScreen(engine::Node& canvas) {
     engine::Node& chatPanel = kit::Box(panel, "ChatPanel", {330, -10}, {kChatSize.x + 20, 540});
     kit::Backdrop(chatPanel, kChatBackground).sprite = "rounded";
     engine::Node& list = kit::Box(chatPanel, "Chat", {0, 35}, kChatSize);
-    engine::Node& input = kit::Box(chatPanel, "ChatText", {-50, -235}, {380, 48});
-    kit::Backdrop(input, {1, 1, 1, 1});
-    auto* field = input.AddComponent<engine::InputField>();
-    field->placeholder = "Type a message";
-    engine::Text& ink = *input.AddComponent<engine::Text>();
-    ink.color = Constants::ChatDefaultColor;
-    ink.fontSize = kit::kSmallSize;
+    engine::InputField* field = &ChatInput(chatPanel, "ChatText", {-50, -235}, {380, 48});
     engine::Button& send =
         SmallButton(chatPanel, "ChatButton", "SEND", {190, -235}, {90, 48}, kit::kAccentColour);
 
@@ -104,10 +144,8 @@ ChatSystemUI::Parts BuildScreen(engine::Node& canvas) {
     parts.profile = &card;
     parts.chatText = field;
     parts.chatButton = &send;
-    // The list clips its bubbles to its own rectangle.
-    auto* scroll = list.AddComponent<engine::ScrollRect>();
-    scroll->horizontal = false;
-    parts.chat = list.AddComponent<ChatList>(kChatSize.y);
+    parts.chat = &ChatScroll(list, kChatSize.y);
+    BuildLobbyChat(canvas, parts);
     return parts;
 }
 

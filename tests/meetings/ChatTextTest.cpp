@@ -42,5 +42,22 @@ TEST(ChatTextTest, DisplayableDropsControlsReplacesBadBytesAndCutsLongLines) {
         EXPECT_EQ(ChatText::Displayable(c.in, c.limit), c.out) << c.in;
 }
 
+TEST(ChatTextTest, WrappableBreaksOnlyStretchesLongerThanALine) {
+    const struct {
+        std::string in, out;
+    } cases[] = {
+        {"a line of some text", "a line of some text"},
+        {"abcdefgh", "abcd efgh"},
+        {"abcd efgh", "abcd efgh"},      // exactly a run: kept
+        {"abcdefghij", "abcd efgh ij"},  // every run
+        {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9 \xC3\xA9"},
+        {"\xE4\xBD\xA0\xE5\xA5\xBD\xE4\xBD\xA0\xE5\xA5\xBD\xE4\xBD\xA0",
+         "\xE4\xBD\xA0\xE5\xA5\xBD\xE4\xBD\xA0\xE5\xA5\xBD\xE4\xBD\xA0"},  // ideographs
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ChatText::Wrappable(c.in, 4), c.out) << c.in;
+}
+
 }  // namespace
 }  // namespace vexor::meetings

@@ -437,7 +437,9 @@ void SceneRenderer::DrawInputField(const InputField& field, const UiElement& ele
     SDL_RenderSetClipRect(&_renderer, &clip);
     const std::string_view shown = empty ? field.placeholder : field.Text();
     const TextRenderer::Label* label = _text.Render(
-        shown, false, empty ? kPlaceholder : ink, static_cast<int>(pixels), 0, TextAlignment::Left);
+        shown, false, empty ? kPlaceholder : ink, static_cast<int>(pixels), 0, TextAlignment::Left,
+        style ? std::span<const std::string>(style->fallbackFonts)
+              : std::span<const std::string>{});
     float end = inner.x;
     if (label) {
         const float w = static_cast<float>(label->w);
@@ -458,15 +460,16 @@ void SceneRenderer::DrawText(const UiElement& element) {
     if (!text || !text->Enabled() || text->color.a <= 0 || element.node->GetComponent<InputField>())
         return;
     DrawLabel(text->text, text->richText, text->color, text->fontSize * element.unit, element.rect,
-              static_cast<int>(text->alignment), true);
+              static_cast<int>(text->alignment), true, text->fallbackFonts);
 }
 
 void SceneRenderer::DrawLabel(std::string_view text, bool rich, Color color, float pixelSize,
-                              const ScreenRect& rect, int alignment, bool wrap) {
+                              const ScreenRect& rect, int alignment, bool wrap,
+                              std::span<const std::string> fallbacks) {
     const auto align = static_cast<TextAlignment>(alignment);
     const int wrapWidth = wrap ? std::max(1, static_cast<int>(rect.w)) : 0;
-    const TextRenderer::Label* label =
-        _text.Render(text, rich, color, static_cast<int>(std::lround(pixelSize)), wrapWidth, align);
+    const TextRenderer::Label* label = _text.Render(
+        text, rich, color, static_cast<int>(std::lround(pixelSize)), wrapWidth, align, fallbacks);
     if (!label)
         return;
     const float w = static_cast<float>(label->w);

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -97,7 +98,8 @@ class SceneRenderer {
                      double angle = 0, bool flipX = false, bool flipY = false);
     void FillRect(const ScreenRect& rect, Color color);
     void DrawLabel(std::string_view text, bool rich, Color color, float pixelSize,
-                   const ScreenRect& rect, int alignment, bool wrap);
+                   const ScreenRect& rect, int alignment, bool wrap,
+                   std::span<const std::string> fallbacks = {});
 
     SDL_Renderer& _renderer;
     SpriteAtlas _sprites;

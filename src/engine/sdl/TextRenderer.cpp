@@ -18,28 +18,16 @@ constexpr int kMinPixels = 4;
 constexpr int kMaxPixels = 256;
 constexpr std::uint64_t kUnusedFrames = 180;
 
-struct Fallback {
-    const char* lang;
-    FcChar32 probe;
-    bool rightToLeft;
-    const char* script;
-};
+// The face every label starts from: the game's one sans family, else the
+// system's sans.
+constexpr const char* kPrimaryFamily = "DejaVu Sans";
 
-// Scripts the primary face rarely covers, each found by a character it must
-// have.
-constexpr Fallback kFallbacks[] = {
-    {"zh-cn", 0x4E2D, false, "Hani"},
-    {"ja", 0x3042, false, "Hira"},
-    {"ko", 0xAC00, false, "Hang"},
-    {"ar", 0x0627, true, "Arab"},
-};
-
-std::optional<FontFace> Match(const char* lang, FcChar32 probe) {
+std::optional<FontFace> Match(const char* family, FcChar32 probe) {
     FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
     FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-    if (lang)
-        FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>(lang));
+    FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("en"));
     FcCharSet* wanted = FcCharSetCreate();
     FcCharSetAddChar(wanted, probe);
     FcPatternAddCharSet(pattern, FC_CHARSET, wanted);
@@ -57,10 +45,16 @@ std::optional<FontFace> Match(const char* lang, FcChar32 probe) {
     if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch &&
         FcPatternGetCharSet(match, FC_CHARSET, 0, &covered) == FcResultMatch &&
         FcCharSetHasChar(covered, probe)) {
-        face = FontFace{reinterpret_cast<const char*>(file), false, ""};
+        face = FontFace{reinterpret_cast<const char*>(file)};
     }
     FcPatternDestroy(match);
     return face;
+}
+
+// Arabic letters and their presentation forms: shaped right to left.
+bool RightToLeft(std::uint32_t point) {
+    return (point >= 0x0600 && point <= 0x08FF) || (point >= 0xFB50 && point <= 0xFDFF) ||
+           (point >= 0xFE70 && point <= 0xFEFF);
 }
 
 // Decodes one UTF-8 sequence at `i`, advancing it; malformed bytes read as
@@ -108,6 +102,7 @@ struct TextRenderer::Piece {
     std::string text;
     SDL_Color color;
     std::size_t face = 0;
+    bool rightToLeft = false;
     bool space = false;
     bool newline = false;
     bool breakBefore = false;
@@ -115,30 +110,38 @@ struct TextRenderer::Piece {
 };
 
 std::vector<FontFace> TextRenderer::FindFaces() {
-    std::vector<FontFace> faces;
     if (!FcInit()) {
         Log::Warning("render", "fontconfig did not start: no text");
-        return faces;
+        return {};
     }
-    std::optional<FontFace> primary = Match("en", 'A');
+    std::optional<FontFace> primary = Match(kPrimaryFamily, 'A');
     if (!primary) {
         Log::Warning("render", "no Latin font found by fontconfig: no text");
-        return faces;
+        return {};
     }
-    faces.push_back(*primary);
-    for (const Fallback& fallback : kFallbacks) {
-        std::optional<FontFace> face = Match(fallback.lang, fallback.probe);
-        if (!face)
-            continue;
-        const bool known = std::any_of(faces.begin(), faces.end(),
-                                       [&](const FontFace& f) { return f.file == face->file; });
-        if (known)
-            continue;
-        face->rightToLeft = fallback.rightToLeft;
-        face->script = fallback.script;
-        faces.push_back(*face);
+    return {*primary};
+}
+
+std::vector<std::string> TextRenderer::SystemFontFiles() {
+    std::vector<std::string> files;
+    if (!FcInit())
+        return files;
+    FcPattern* any = FcPatternCreate();
+    FcObjectSet* fields = FcObjectSetBuild(FC_FILE, nullptr);
+    FcFontSet* fonts = FcFontList(nullptr, any, fields);
+    for (int i = 0; fonts && i < fonts->nfont; ++i) {
+        FcChar8* file = nullptr;
+        if (FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file) == FcResultMatch)
+            files.emplace_back(reinterpret_cast<const char*>(file));
     }
-    return faces;
+    if (fonts)
+        FcFontSetDestroy(fonts);
+    FcObjectSetDestroy(fields);
+    FcPatternDestroy(any);
+    // fontconfig lists in no fixed order; the choice among them must not
+    // change from run to run.
+    std::sort(files.begin(), files.end());
+    return files;
 }
 
 TextRenderer::TextRenderer(SDL_Renderer& renderer, std::vector<FontFace> faces)
@@ -147,9 +150,8 @@ TextRenderer::TextRenderer(SDL_Renderer& renderer, std::vector<FontFace> faces)
         Log::Error("render", "SDL_ttf did not start: ", TTF_GetError());
         _faces.clear();
     }
-    for (const FontFace& face : _faces)
-        Log::Info("render", "font ", face.file.string(), face.script.empty() ? "" : " for ",
-                  face.script);
+    if (!_faces.empty())
+        Log::Info("render", "font ", _faces.front().file.string());
 }
 
 TextRenderer::~TextRenderer() {
@@ -159,8 +161,8 @@ TextRenderer::~TextRenderer() {
         TTF_CloseFont(font);
 }
 
-TTF_Font* TextRenderer::Font(std::size_t face, int pixelSize) {
-    const auto key = std::make_pair(face, pixelSize);
+TTF_Font* TextRenderer::Font(std::size_t face, int pixelSize, bool rightToLeft) {
+    const FontKey key{face, pixelSize, rightToLeft};
     auto it = _fonts.find(key);
     if (it != _fonts.end())
         return it->second;
@@ -168,18 +170,33 @@ TTF_Font* TextRenderer::Font(std::size_t face, int pixelSize) {
     if (!font) {
         Log::Warning("render", "font ", _faces[face].file.string(),
                      " unreadable: ", TTF_GetError());
-    } else if (!_faces[face].script.empty()) {
-        TTF_SetFontScriptName(font, _faces[face].script.c_str());
-        if (_faces[face].rightToLeft)
-            TTF_SetFontDirection(font, TTF_DIRECTION_RTL);
+    } else if (rightToLeft) {
+        TTF_SetFontScriptName(font, "Arab");
+        TTF_SetFontDirection(font, TTF_DIRECTION_RTL);
     }
     _fonts.emplace(key, font);
     return font;
 }
 
-std::size_t TextRenderer::FaceFor(std::uint32_t codePoint, int pixelSize) {
-    for (std::size_t face = 0; face < _faces.size(); ++face) {
-        TTF_Font* font = Font(face, pixelSize);
+std::vector<std::size_t> TextRenderer::FacesOf(std::span<const std::string> fallbacks) {
+    std::vector<std::size_t> faces{0};
+    for (const std::string& file : fallbacks) {
+        auto known = std::find_if(_faces.begin(), _faces.end(),
+                                  [&](const FontFace& f) { return f.file == file; });
+        const auto index = static_cast<std::size_t>(known - _faces.begin());
+        if (known == _faces.end())
+            _faces.push_back({file});
+        if (std::find(faces.begin(), faces.end(), index) == faces.end())
+            faces.push_back(index);
+    }
+    return faces;
+}
+
+// The first of `faces` that has the glyph; the primary one when none has.
+std::size_t TextRenderer::FaceFor(std::uint32_t codePoint, int pixelSize,
+                                  std::span<const std::size_t> faces) {
+    for (std::size_t face : faces) {
+        TTF_Font* font = Font(face, pixelSize, false);
         if (font && TTF_GlyphIsProvided32(font, codePoint))
             return face;
     }
@@ -189,7 +206,8 @@ std::size_t TextRenderer::FaceFor(std::uint32_t codePoint, int pixelSize) {
 // Pieces: stretches of one colour, one face and one kind (word or space),
 // measured.
 std::vector<TextRenderer::Piece> TextRenderer::Split(std::string_view text, bool rich, Color color,
-                                                     int pixelSize) {
+                                                     int pixelSize,
+                                                     std::span<const std::size_t> faces) {
     std::vector<TextRun> runs =
         rich ? RichText::Parse(text) : std::vector<TextRun>{{std::string(text), std::nullopt}};
     std::vector<Piece> pieces;
@@ -200,27 +218,29 @@ std::vector<TextRenderer::Piece> TextRenderer::Split(std::string_view text, bool
             const std::size_t start = i;
             const std::uint32_t point = NextCodePoint(run.text, i);
             if (point == '\n') {
-                pieces.push_back({"", runColor, 0, false, true, false, 0});
+                pieces.push_back({"", runColor, 0, false, false, true, false, 0});
                 continue;
             }
             const bool space = point == ' ' || point == '\t';
-            const std::size_t face = space ? 0 : FaceFor(point, pixelSize);
+            const std::size_t face = space ? 0 : FaceFor(point, pixelSize, faces);
+            const bool rtl = RightToLeft(point);
             const bool alone = BreaksAnywhere(point);
             Piece* last = pieces.empty() ? nullptr : &pieces.back();
             const bool joins = last && !last->newline && last->space == space &&
-                               last->face == face && !alone && !last->breakBefore &&
-                               last->color.r == runColor.r && last->color.g == runColor.g &&
-                               last->color.b == runColor.b;
+                               last->face == face && last->rightToLeft == rtl && !alone &&
+                               !last->breakBefore && last->color.r == runColor.r &&
+                               last->color.g == runColor.g && last->color.b == runColor.b;
             if (joins) {
                 last->text.append(run.text, start, i - start);
             } else {
-                pieces.push_back(
-                    {run.text.substr(start, i - start), runColor, face, space, false, alone, 0});
+                pieces.push_back({run.text.substr(start, i - start), runColor, face, rtl, space,
+                                  false, alone, 0});
             }
         }
     }
     for (Piece& piece : pieces) {
-        TTF_Font* font = piece.text.empty() ? nullptr : Font(piece.face, pixelSize);
+        TTF_Font* font =
+            piece.text.empty() ? nullptr : Font(piece.face, pixelSize, piece.rightToLeft);
         if (font)
             TTF_SizeUTF8(font, piece.text.c_str(), &piece.width, nullptr);
     }
@@ -274,7 +294,7 @@ std::vector<std::vector<TextRenderer::Piece>> TextRenderer::Wrap(std::vector<Pie
 
 TextRenderer::Label TextRenderer::Draw(const std::vector<std::vector<Piece>>& lines, int pixelSize,
                                        TextAlignment alignment) {
-    TTF_Font* primary = Font(0, pixelSize);
+    TTF_Font* primary = Font(0, pixelSize, false);
     if (!primary)
         return {};
     const int skip = TTF_FontLineSkip(primary);
@@ -300,7 +320,7 @@ TextRenderer::Label TextRenderer::Draw(const std::vector<std::vector<Piece>>& li
                 : alignment == TextAlignment::Center ? slack / 2
                                                      : slack;
         for (const Piece& piece : lines[l]) {
-            TTF_Font* font = Font(piece.face, pixelSize);
+            TTF_Font* font = Font(piece.face, pixelSize, piece.rightToLeft);
             SDL_Surface* glyphs =
                 font && !piece.space ? TTF_RenderUTF8_Blended(font, piece.text.c_str(), piece.color)
                                      : nullptr;
@@ -324,7 +344,8 @@ TextRenderer::Label TextRenderer::Draw(const std::vector<std::vector<Piece>>& li
 
 const TextRenderer::Label* TextRenderer::Render(std::string_view text, bool rich, Color color,
                                                 int pixelSize, int wrapWidth,
-                                                TextAlignment alignment) {
+                                                TextAlignment alignment,
+                                                std::span<const std::string> fallbacks) {
     if (text.empty() || _faces.empty())
         return nullptr;
     pixelSize = std::clamp(pixelSize, kMinPixels, kMaxPixels);
@@ -334,10 +355,13 @@ const TextRenderer::Label* TextRenderer::Render(std::string_view text, bool rich
     key += std::to_string(rich) + ',' + std::to_string(c.r) + ',' + std::to_string(c.g) + ',' +
            std::to_string(c.b) + ',' + std::to_string(pixelSize) + ',' + std::to_string(wrapWidth) +
            ',' + std::to_string(static_cast<int>(alignment));
+    for (const std::string& file : fallbacks)
+        key.append(1, '\x1e').append(file);
     auto it = _labels.find(key);
     if (it == _labels.end()) {
+        const std::vector<std::size_t> faces = FacesOf(fallbacks);
         Label label =
-            Draw(Wrap(Split(text, rich, color, pixelSize), wrapWidth), pixelSize, alignment);
+            Draw(Wrap(Split(text, rich, color, pixelSize, faces), wrapWidth), pixelSize, alignment);
         it = _labels.emplace(std::move(key), CachedLabel{label, _frame}).first;
     }
     it->second.lastUsed = _frame;
@@ -346,8 +370,16 @@ const TextRenderer::Label* TextRenderer::Render(std::string_view text, bool rich
 
 void TextRenderer::EndFrame() {
     ++_frame;
-    std::erase_if(_labels, [this](auto& entry) {
-        if (entry.second.lastUsed + kUnusedFrames >= _frame)
+    DropOlderThan(kUnusedFrames);
+}
+
+void TextRenderer::DropUnused() {
+    DropOlderThan(1);
+}
+
+void TextRenderer::DropOlderThan(std::uint64_t frames) {
+    std::erase_if(_labels, [this, frames](auto& entry) {
+        if (entry.second.lastUsed + frames >= _frame)
             return false;
         SDL_DestroyTexture(entry.second.label.texture);
         return true;

@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "common/Math.h"
@@ -16,17 +18,16 @@ typedef struct _TTF_Font TTF_Font;
 
 namespace vexor::engine::sdl {
 
-// A font file and the writing it is there for.
+// A font file.
 struct FontFace {
     std::filesystem::path file;
-    bool rightToLeft = false;
-    std::string script;  // ISO 15924, "" for the primary face
 };
 
 // Labels drawn with SDL2_ttf: rich-text colour runs, word wrapping, and
-// per-character fallback from the primary (Latin) face to CJK and Arabic
-// faces when fontconfig finds them installed. Rendered labels are cached
-// as textures and dropped when unused for a while. Main thread only.
+// per-character fallback from the primary (Latin) face to the label's own
+// fallback fonts (a character the primary face lacks is drawn from the first
+// fallback that has it; Arabic is shaped right to left). Rendered labels are
+// cached as textures and dropped when unused for a while. Main thread only.
 class TextRenderer {
   public:
     struct Label {
@@ -35,8 +36,11 @@ class TextRenderer {
         int h = 0;
     };
 
-    // The primary face first, then the fallbacks that cover their script.
+    // The primary face (DejaVu Sans, else the system's sans), found by
+    // fontconfig; empty when there is none.
     static std::vector<FontFace> FindFaces();
+    // Every font file fontconfig knows, sorted.
+    static std::vector<std::string> SystemFontFiles();
 
     TextRenderer(SDL_Renderer& renderer, std::vector<FontFace> faces);
     ~TextRenderer();
@@ -48,12 +52,15 @@ class TextRenderer {
     // The label's texture, wrapped at `wrapWidth` pixels (0: no wrapping),
     // lines aligned among themselves; null for empty text or no font.
     // Colour tags are honoured when `rich`; the label's own colour (alpha
-    // excluded: it is applied when drawing) colours the rest.
+    // excluded: it is applied when drawing) colours the rest. `fallbacks`:
+    // font files for the characters the primary face lacks, in order.
     const Label* Render(std::string_view text, bool rich, Color color, int pixelSize, int wrapWidth,
-                        TextAlignment alignment);
+                        TextAlignment alignment, std::span<const std::string> fallbacks = {});
 
     // Drops labels not drawn for a while; call once per frame.
     void EndFrame();
+    // Drops every label not drawn in the frame just ended (memory runs short).
+    void DropUnused();
     std::size_t CachedLabels() const { return _labels.size(); }
 
   private:
@@ -63,16 +70,23 @@ class TextRenderer {
         std::uint64_t lastUsed = 0;
     };
 
-    TTF_Font* Font(std::size_t face, int pixelSize);
-    std::size_t FaceFor(std::uint32_t codePoint, int pixelSize);
-    std::vector<Piece> Split(std::string_view text, bool rich, Color color, int pixelSize);
+    void DropOlderThan(std::uint64_t frames);
+    // One font per face, size and direction.
+    using FontKey = std::tuple<std::size_t, int, bool>;
+
+    TTF_Font* Font(std::size_t face, int pixelSize, bool rightToLeft);
+    // The primary face, then the fallbacks' (each added on first use).
+    std::vector<std::size_t> FacesOf(std::span<const std::string> fallbacks);
+    std::size_t FaceFor(std::uint32_t codePoint, int pixelSize, std::span<const std::size_t> faces);
+    std::vector<Piece> Split(std::string_view text, bool rich, Color color, int pixelSize,
+                             std::span<const std::size_t> faces);
     static std::vector<std::vector<Piece>> Wrap(std::vector<Piece> pieces, int wrapWidth);
     Label Draw(const std::vector<std::vector<Piece>>& lines, int pixelSize,
                TextAlignment alignment);
 
     SDL_Renderer& _renderer;
     std::vector<FontFace> _faces;
-    std::map<std::pair<std::size_t, int>, TTF_Font*> _fonts;
+    std::map<FontKey, TTF_Font*> _fonts;
     std::map<std::string, CachedLabel, std::less<>> _labels;
     std::uint64_t _frame = 0;
 };

@@ -20,6 +20,11 @@ std::size_t PrefixBytes(std::string_view text, std::size_t limit) {
     return text.size();
 }
 
+Ref<InputField>& Activation() {
+    static Ref<InputField> waiting;
+    return waiting;
+}
+
 }  // namespace
 
 void InputField::Set(std::string_view text, bool notify) {
@@ -41,6 +46,16 @@ bool InputField::Type(std::string_view typed) {
 
 void InputField::EndEdit() {
     onEndEdit.Invoke(_text);
+}
+
+void InputField::ActivateInputField() {
+    Activation() = this;
+}
+
+InputField* InputField::TakeActivation() {
+    InputField* field = Activation().Get();
+    Activation().Reset();
+    return field;
 }
 
 }  // namespace vexor::engine

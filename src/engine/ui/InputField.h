@@ -6,6 +6,7 @@
 
 #include "engine/scene/Behaviour.h"
 #include "engine/scene/Listeners.h"
+#include "engine/scene/Ref.h"
 
 namespace vexor::engine {
 
@@ -26,6 +27,11 @@ class InputField : public Behaviour {
     bool Type(std::string_view typed);
     // The player leaves the field (return key, focus lost): runs onEndEdit.
     void EndEdit();
+    // Asks the window's input to focus the field for typing, as a click on
+    // it does, at its next frame (a panel opened from the keyboard).
+    void ActivateInputField();
+    // The field asked for last, once; null when none is waiting.
+    static InputField* TakeActivation();
 
   private:
     void Set(std::string_view text, bool notify);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "common/Math.h"
 #include "engine/scene/Behaviour.h"
@@ -18,6 +19,9 @@ class Text : public Behaviour {
     float fontSize = 24;
     bool richText = true;
     TextAlignment alignment = TextAlignment::Left;
+    // Font files for the characters the main font lacks, tried in order
+    // (scripts such as CJK or Arabic); empty: the main font only.
+    std::vector<std::string> fallbackFonts;
 
     float Alpha() const { return color.a; }
     void SetAlpha(float alpha) { color.a = alpha; }

@@ -211,7 +211,7 @@ void UiInput::PointerUp(std::int64_t id, Vec2 at, const UiLayout& layout) {
     else if (auto* toggle = pressed->GetComponent<Toggle>())
         toggle->Click();
     else if (auto* field = pressed->GetComponent<InputField>())
-        Focus(*field, layout);
+        Focus(*field, layout.Find(field->GetNode()));
 }
 
 void UiInput::Wheel(const WheelEvent& wheel, const UiLayout& layout) {
@@ -259,15 +259,13 @@ bool UiInput::Steering() const {
                        [](const auto& entry) { return bool(entry.second.steering); });
 }
 
-void UiInput::Focus(InputField& field, const UiLayout& layout) {
+void UiInput::Focus(InputField& field, const UiElement* element) {
     if (!field.interactable || _focused.Get() == &field)
         return;
     Unfocus();
     _focused = &field;
-    if (_textEntry.start) {
-        const UiElement* element = layout.Find(field.GetNode());
+    if (_textEntry.start)
         _textEntry.start(element ? &element->rect : nullptr);
-    }
 }
 
 void UiInput::Unfocus() {
@@ -324,6 +322,8 @@ void UiInput::ClickNamed(std::span<const std::string> names, const UiLayout& lay
 
 void UiInput::Update(Engine& engine, Vec2 steer, double realTime) {
     _caretOn = std::fmod(realTime, 1.0) < 0.6;
+    if (InputField* asked = InputField::TakeActivation(); asked && asked->IsActiveAndEnabled())
+        Focus(*asked, nullptr);
     if (Steering())
         return;
     const Vec2 axes = _focused ? Vec2{} : steer;

@@ -28,8 +28,9 @@ class VirtualJoystick;
 // toggles fire when released over the same widget, unless the press became
 // a scroll-view drag; sliders and the on-screen joystick follow the pointer
 // while held; a click on an input field focuses it (typed text, erase,
-// paste and copy; leaving, or a press elsewhere, ends the edit). Drags and
-// the wheel move scroll views.
+// paste and copy; leaving, or a press elsewhere, ends the edit); a field
+// may also ask for the focus itself (InputField::ActivateInputField). Drags
+// and the wheel move scroll views.
 //
 // Keys steer the first enabled joystick while no pointer holds it and no
 // field is being edited; shortcuts click the topmost active, interactable
@@ -78,7 +79,8 @@ class UiInput {
     void Key(const KeyEvent& key, const UiLayout& layout);
     void Edit(InputField& field, EditKey key);
     static void ClickNamed(std::span<const std::string> names, const UiLayout& layout);
-    void Focus(InputField& field, const UiLayout& layout);
+    // `element`: where the field was laid out, when known.
+    void Focus(InputField& field, const UiElement* element);
     static void Steer(Pointer& pointer, Vec2 at, const UiLayout& layout);
     static void Slide(Pointer& pointer, Vec2 at, const UiLayout& layout);
     bool Steering() const;

@@ -6,15 +6,19 @@
 #include "TestDisplay.h"
 #include "core/Constants.h"
 #include "core/EventManager.h"
+#include "core/SystemFonts.h"
 #include "engine/audio/AudioBackend.h"
 #include "engine/audio/AudioNullBackend.h"
 #include "engine/platform/PlatformHeadless.h"
 #include "engine/platform/Settings.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/SceneManager.h"
+#include "engine/sdl/TextRenderer.h"
+#include "engine/ui/Text.h"
 #include "engine/ui/UiLayout.h"
 #include "hud/UiKit.h"
 #include "match/GameplayManager.h"
+#include "meetings/ChatList.h"
 #include "meetings/ChatSystemUI.h"
 #include "meetings/EjectionUI.h"
 #include "meetings/MeetingScreen.h"
@@ -123,6 +127,69 @@ TEST_F(MeetingScreenTest, TheCardsShowEachPlayerInColourAndTheTallyMarksTheVoter
     EXPECT_TRUE(_fixture->GetEngine().Find("MeetingCanvas/Ejection")->ActiveSelf());
     EXPECT_GT(_fixture->CountNear(100, 60, 440, 40, {255, 255, 255}, 60), 50)
         << "the ejection line in white";
+}
+
+// The in-match chat panel in the waiting room with a Chinese, an Arabic and
+// an unknown-character line: the system's fonts draw the first two, and
+// without them the Chinese line is as many empty boxes as the unknown one.
+class LobbyChatScreenTest : public MeetingScreenTest {
+  protected:
+    void SetUp() override {
+        core::SystemFonts::Current() = core::SystemFonts::Choose(TextRenderer::SystemFontFiles());
+        MeetingScreenTest::SetUp();
+    }
+    void TearDown() override {
+        MeetingScreenTest::TearDown();
+        core::SystemFonts::Current() = {};
+    }
+
+    // The inked pixels (any darker than the white bubble) of the line
+    // showing `text`; -1 when none shows it.
+    int InkOf(const std::string& text) {
+        for (auto* label : _fixture->GetEngine()
+                               .Find("MeetingCanvas/LobbyChat")
+                               ->GetComponentsInChildren<Text>()) {
+            const UiElement* e =
+                label->text == text
+                    ? _fixture->GetWindow().Renderer().Layout().Find(label->GetNode())
+                    : nullptr;
+            if (!e)
+                continue;
+            int ink = 0;
+            for (float y = e->rect.y; y < e->rect.y + e->rect.h; ++y)
+                for (float x = e->rect.x; x < e->rect.x + e->rect.w; ++x)
+                    ink += _fixture->At(x, y).r < 200;
+            return ink;
+        }
+        return -1;
+    }
+};
+
+TEST_F(LobbyChatScreenTest, ChineseAndArabicLinesAreDrawnFromTheSystemFonts) {
+    if (core::SystemFonts::Current().cjk.empty() || core::SystemFonts::Current().arabic.empty())
+        GTEST_SKIP() << "fonts-noto-cjk or fonts-noto-core not installed";
+    _gm->SetState(match::GameplayManager::State::WaitingForPlayers);
+    _ui->ShowLobbyChat();
+    const std::string chinese = "你好大家好";
+    const std::string arabic = "مرحبا بالجميع";
+    const std::string unknown = "\U0010FFFD\U0010FFFD\U0010FFFD\U0010FFFD\U0010FFFD";
+    _ui->AddNewMessage(chinese, 0, 2);
+    _ui->AddNewMessage(arabic, 0, 3);
+    _ui->AddNewMessage(unknown, 0, 5);
+    Run(0.2, "lobby_chat_fonts");
+    const int chineseInk = InkOf(chinese);
+    const int arabicInk = InkOf(arabic);
+    const int tofuInk = InkOf(unknown);
+    ASSERT_GT(tofuInk, 0) << "the unknown characters draw as boxes";
+    EXPECT_GT(arabicInk, tofuInk / 2);
+    EXPECT_GT(chineseInk, tofuInk * 5 / 4) << "glyphs, not boxes";
+
+    for (auto* label :
+         _fixture->GetEngine().Find("MeetingCanvas/LobbyChat")->GetComponentsInChildren<Text>())
+        label->fallbackFonts.clear();
+    Run(0.1, "lobby_chat_no_fallbacks");
+    EXPECT_EQ(InkOf(chinese), InkOf(unknown)) << "without the fallbacks: the same boxes";
+    EXPECT_GT(InkOf(arabic), tofuInk / 2) << "the game's font has Arabic of its own";
 }
 
 }  // namespace

@@ -237,6 +237,25 @@ TEST_F(UiInputTest, AClickedFieldTakesTextUntilTheEditEnds) {
     EXPECT_EQ(_input.Focused(), nullptr);
 }
 
+TEST_F(UiInputTest, AFieldThatAsksForTheFocusTakesTypingFromTheNextUpdate) {
+    auto* field = Box("Chat", {0, 0}, {600, 80}).AddComponent<InputField>();
+    auto* hidden = Box("Other", {0, 100}, {600, 80}).AddComponent<InputField>();
+    Lay();
+    hidden->GetNode().SetActive(false);
+    hidden->ActivateInputField();
+    _input.Update(GetEngine(), {}, 0);
+    EXPECT_EQ(_input.Focused(), nullptr) << "a hidden field is not focused";
+    field->ActivateInputField();
+    EXPECT_EQ(_input.Focused(), nullptr) << "until the next update";
+    _input.Update(GetEngine(), {}, 0);
+    ASSERT_EQ(_input.Focused(), field);
+    Send(TextEvent{"hi"});
+    EXPECT_EQ(field->Text(), "hi");
+    Edit(EditKey::Leave);
+    _input.Update(GetEngine(), {}, 0);
+    EXPECT_EQ(_input.Focused(), nullptr) << "one ask, one focus";
+}
+
 TEST_F(UiInputTest, PasteAndCopyGoThroughTheClipboard) {
     PlatformServices::SetCurrent(std::make_unique<PlatformHeadless>());
     PlatformServices::Current().SetClipboardText("ABC123");

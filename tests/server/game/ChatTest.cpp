@@ -74,5 +74,41 @@ TEST(ChatRouting, RoomStampsSenderAndServerTime) {
     EXPECT_EQ(h.Send(a, in::ChatMessage{"<b></b>"}), Verdict::Refused) << "nothing left to say";
 }
 
+// The routing in a running match: two Agents are killed, then a meeting is
+// called and voted out.
+TEST(ChatRouting, InAMatchTheDeadTalkAmongThemselvesAndAMeetingHearsTheLiving) {
+    RoomHarness h;
+    h.StartGame(5);
+    const uint8_t vexor = h.FirstVexor();
+    const auto agents = h.Agents();
+    const uint8_t ghost = agents[0], ghost2 = agents[1], living = agents[2];
+    h.Advance(1.1);
+    ASSERT_EQ(h.Send(vexor, in::KillPlayer{ghost}), Verdict::Accepted);
+    h.Advance(1.1);
+    ASSERT_EQ(h.Send(vexor, in::KillPlayer{ghost2}), Verdict::Accepted);
+    // Who heard the line `text`, sent by `from` now.
+    const auto heard = [&](uint8_t from, const std::string& text) {
+        h.Clear();
+        h.Send(from, in::ChatMessage{text});
+        std::vector<uint8_t> to;
+        for (uint8_t n : h.room.Players().Present())
+            for (const auto& line : h.Received<out::ChatMessage>(n))
+                if (line.Message == text && line.PlayerNumber == from)
+                    to.push_back(n);
+        return to;
+    };
+    EXPECT_EQ(heard(ghost, "boo"), std::vector<uint8_t>{ghost2}) << "playing: ghosts only";
+    EXPECT_TRUE(heard(living, "hello?").empty()) << "the living cannot chat while playing";
+
+    ASSERT_EQ(h.Send(living, in::EmergencyMeeting{}), Verdict::Accepted);
+    std::vector<uint8_t> othersOfLiving;
+    for (uint8_t n : h.room.Players().Present())
+        if (n != living)
+            othersOfLiving.push_back(n);
+    EXPECT_EQ(heard(living, "who?"), othersOfLiving) << "a meeting hears the living";
+    EXPECT_EQ(heard(ghost, "it was red"), std::vector<uint8_t>{ghost2})
+        << "the dead are heard by the dead only";
+}
+
 }  // namespace
 }  // namespace vexor::server::game::testing

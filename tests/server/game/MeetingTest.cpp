@@ -161,5 +161,44 @@ TEST_F(MeetingFlow, KillAndReportRefusals) {
     EXPECT_EQ(h->Send(agents[2], in::ReportBody{agents[1]}), Verdict::Refused) << "too far";
 }
 
+// Play resumes when the client's result screens have closed: the tally's
+// pauses, half a second per marker, the ejection screen and its closing.
+TEST(MeetingScreens, PlayResumesAsTheClientsResultScreensClose) {
+    const RoomTimings normal = RoomProfile::Normal().timings;
+    struct Case {
+        std::vector<int8_t> votes;
+        double seconds;
+    };
+    const Case cases[] = {
+        {{}, 11},
+        {{0, 0, 0, 0}, 11},        // nobody voted
+        {{0, 2, -1, 2, 0}, 12.5},  // skips count like votes
+        {{5, 2}, 11.5},            // index 0 carries no vote
+    };
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(normal.ResultScreenSeconds(c.votes), c.seconds)
+            << ::testing::PrintToString(c.votes);
+
+    auto profile = TestProfile();
+    profile.timings = normal;
+    profile.timings.discussionSeconds = 1;
+    profile.timings.votingSeconds = 60;
+    profile.settings.EmergencyMeetingVexorActionCooldown = 0;
+    RoomHarness h(profile);
+    const auto players = h.StartGame(4);
+    const uint8_t vexor = h.FirstVexor();
+    const auto agents = h.Agents();
+    h.Advance(1.1);
+    ASSERT_EQ(h.Send(agents[0], in::EmergencyMeeting{}), Verdict::Accepted);
+    h.Advance(1.05);
+    for (uint8_t n : players)
+        ASSERT_EQ(h.Send(n, in::RegisterVote{-1}), Verdict::Accepted);
+    ASSERT_EQ(h.Count<out::VotingResult>(vexor), 1);
+    h.Advance(11 + 4 * 0.5 - 0.1);
+    EXPECT_EQ(h.Send(vexor, in::KillPlayer{agents[1]}), Verdict::Refused) << "screens still up";
+    h.Advance(0.2);
+    EXPECT_EQ(h.Send(vexor, in::KillPlayer{agents[1]}), Verdict::Accepted);
+}
+
 }  // namespace
 }  // namespace vexor::server::game::testing
