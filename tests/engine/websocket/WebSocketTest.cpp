@@ -286,10 +286,25 @@ TEST_F(WebSocketLoopback, SocketsOverTheCapsAreRefusedWhileOthersConnect) {
     EXPECT_EQ(connected.size(), 6u);
 }
 
+// The sanitizers' own checks open pipes: without descriptors they fail a
+// process before it can report.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VEXOR_TEST_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(VEXOR_TEST_SANITIZED)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 // Out of descriptors, the accept loop waits instead of spinning, and
 // accepts again once descriptors are freed. In a child process: it lowers
 // its own descriptor limit.
 TEST(WebSocketAccept, OutOfDescriptorsBacksOffAndRecovers) {
+    if (kSanitized)
+        GTEST_SKIP() << "needs a build without sanitizers";
     int report[2];
     ASSERT_EQ(::pipe(report), 0);
     const pid_t child = ::fork();
