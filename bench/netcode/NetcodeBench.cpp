@@ -14,6 +14,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -115,11 +117,49 @@ class RawFloor {
         benchmark::DoNotOptimize(opened_.data());
     }
 
+    // `count` sealed datagrams waiting at the receiving socket.
+    void SendBurst(int count) {
+        const auto* target = reinterpret_cast<const sockaddr*>(&to_.Address());
+        for (int i = 0; i < count; ++i) {
+            uint8_t nonce[12] = {};
+            nonce[4] = uint8_t(++burstSent_);
+            unsigned long long n = 0;
+            crypto_aead_chacha20poly1305_ietf_encrypt(sealed_.data(), &n, message_.data(),
+                                                      message_.size(), ad_, sizeof ad_, nullptr,
+                                                      nonce, key_);
+            failures_ += ::sendto(from_.Fd(), sealed_.data(), sealed_.size(), 0, target,
+                                  sizeof(sockaddr_in)) != ssize_t(sealed_.size());
+        }
+    }
+    // Reads and opens every waiting datagram, one recvfrom each; how many.
+    int ReceiveBurst() {
+        int count = 0;
+        for (;;) {
+            sockaddr_in sender{};
+            socklen_t length = sizeof sender;
+            const ssize_t got =
+                ::recvfrom(to_.Fd(), received_.data(), received_.size(), MSG_DONTWAIT,
+                           reinterpret_cast<sockaddr*>(&sender), &length);
+            if (got < 0)
+                return count;
+            uint8_t nonce[12] = {};
+            nonce[4] = uint8_t(++burstOpened_);
+            unsigned long long n = 0;
+            failures_ +=
+                crypto_aead_chacha20poly1305_ietf_decrypt(
+                    opened_.data(), &n, nullptr, received_.data(),
+                    static_cast<unsigned long long>(got), ad_, sizeof ad_, nonce, key_) != 0;
+            benchmark::DoNotOptimize(opened_.data());
+            ++count;
+        }
+    }
+
   private:
     RawSocket from_, to_;
     std::vector<uint8_t> message_, sealed_, received_, opened_;
     uint8_t key_[32] = {1}, nonce_[12] = {}, ad_[22] = {};
     int round_ = 0;
+    int burstSent_ = 0, burstOpened_ = 0;
     int failures_ = 0;
 };
 
@@ -188,5 +228,79 @@ void BM_NetcodePayload(benchmark::State& state) {
 }
 
 BENCHMARK(BM_NetcodePayload)->Arg(16)->Arg(128)->Arg(512)->Arg(1200);
+
+double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// The server's receive side under load: 16 clients' bursts (256 datagrams
+// of 64-byte payloads) waiting, read by one Update (a few recvmmsg calls,
+// opening, replay checks, queues) and drained from the queues, against the
+// one-syscall-per-packet floor: a recvfrom and a libsodium open per
+// datagram of the same sealed size. Packets per second of the reading
+// thread's CPU time; the sending is outside both counts.
+void BM_ServerReceiveBurst(benchmark::State& state) {
+    vexor::Log::SetMinLevel(vexor::LogLevel::Error);
+    constexpr int kClients = 16, kPerClient = 16;
+    constexpr size_t kSize = 64;
+    Key privateKey = Key::Random();
+    ServerConfig config;
+    config.bindAddress = *Address::Parse("127.0.0.1:0");
+    config.protocolId = kProtocolId;
+    config.privateKey = privateKey;
+    config.maxClients = kClients;
+    Server server(config);
+    if (!server.Start(kTime))
+        return state.SkipWithError("no socket");
+    std::vector<std::unique_ptr<Client>> clients;
+    double time = kTime;
+    for (int c = 0; c < kClients; ++c) {
+        ConnectTokenParams params;
+        params.protocolId = kProtocolId;
+        params.createTimestamp = uint64_t(kTime);
+        params.clientId = uint64_t(c + 1);
+        params.serverAddresses.Add(server.BoundAddress());
+        auto& client = *clients.emplace_back(std::make_unique<Client>());
+        client.Connect(*GenerateConnectToken(params, privateKey), false, time);
+        for (int i = 0; i < 50 && client.State() != ClientState::Connected; ++i) {
+            client.Tick(time += 0.001);
+            server.Update(time);
+        }
+        if (client.State() != ClientState::Connected)
+            return state.SkipWithError("no connection");
+    }
+    RawFloor floor(kSize);
+    if (!floor.Ok())
+        return state.SkipWithError("no libsodium or loopback sockets for the floor");
+    const std::vector<uint8_t> payload(kSize, 0x5A);
+    double ours = 0, floors = 0;
+    uint64_t received = 0, floorPackets = 0;
+    for (auto _ : state) {
+        for (int n = 0; n < kPerClient; ++n)
+            for (auto& client : clients)
+                client->Send(payload);
+        double start = ThreadCpuSeconds();
+        server.Update(time);
+        for (int c = 0; c < kClients; ++c)
+            while (server.ReceivePayload(c))
+                ++received;
+        ours += ThreadCpuSeconds() - start;
+        floor.SendBurst(kClients * kPerClient);
+        start = ThreadCpuSeconds();
+        floorPackets += floor.ReceiveBurst();
+        floors += ThreadCpuSeconds() - start;
+    }
+    const double packets = double(state.iterations()) * kClients * kPerClient;
+    if (double(received) != packets || double(floorPackets) != packets || floor.Failures())
+        state.SkipWithError("datagrams lost on loopback");
+    const double rate = ours > 0 ? packets / ours : 0;
+    const double floorRate = floors > 0 ? packets / floors : 0;
+    state.counters["packets_per_s_per_core"] = rate;
+    state.counters["floor_per_s_per_core"] = floorRate;
+    state.counters["ratio_vs_floor"] = floorRate > 0 ? rate / floorRate : 0;
+}
+BENCHMARK(BM_ServerReceiveBurst);
 
 }  // namespace

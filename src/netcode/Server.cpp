@@ -56,7 +56,8 @@ std::optional<std::span<const uint8_t>> Server::PayloadQueue::Pop() {
     return payload;
 }
 
-Server::Server(ServerConfig config) : config_(std::move(config)) {
+Server::Server(ServerConfig config)
+    : config_(std::move(config)), receiveBatch_(std::make_unique<ReceiveBatch>()) {
     config_.maxClients = std::max(config_.maxClients, 1);
 }
 
@@ -106,10 +107,13 @@ void Server::Update(double time) {
     if (!socket_)
         return;
     time_ = time;
-    Address from;
-    while (auto size = socket_->ReceiveFrom(receiveBuffer_, from)) {
-        ++counters_.packetsReceived;
-        ProcessDatagram(std::span(receiveBuffer_).first(*size), from);
+    // A batch that is not full emptied the socket's queue.
+    for (size_t got = ReceiveBatch::kDatagrams; got == ReceiveBatch::kDatagrams;) {
+        got = socket_->ReceiveMany(*receiveBatch_);
+        for (size_t i = 0; i < got; ++i) {
+            ++counters_.packetsReceived;
+            ProcessDatagram(receiveBatch_->Datagram(i), receiveBatch_->From(i));
+        }
     }
     for (int i = 0; i < MaxClients(); ++i) {
         const Slot& slot = slots_[size_t(i)];

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -169,7 +170,7 @@ class Server {
     ClientHandler onConnected_;
     ClientHandler onDisconnected_;
 
-    std::array<uint8_t, kMaxPacketBytes + 1> receiveBuffer_{};
+    std::unique_ptr<ReceiveBatch> receiveBatch_;  // 40 KB: off the owner's stack
     std::array<uint8_t, kMaxPacketBytes> sendBuffer_{};
 };
 

@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -94,6 +95,45 @@ std::optional<size_t> Socket::ReceiveFrom(std::span<uint8_t> buffer, Address& fr
             continue;
         from = *address;
         return size_t(got);
+    }
+}
+
+size_t Socket::ReceiveMany(ReceiveBatch& batch) {
+    constexpr size_t n = ReceiveBatch::kDatagrams;
+    std::array<mmsghdr, n> headers;
+    std::array<iovec, n> vectors;
+    std::array<sockaddr_storage, n> addresses;
+    for (;;) {
+        headers = {};
+        for (size_t i = 0; i < n; ++i) {
+            vectors[i] = {batch.bytes_[i].data(), batch.bytes_[i].size()};
+            headers[i].msg_hdr.msg_name = &addresses[i];
+            headers[i].msg_hdr.msg_namelen = sizeof addresses[i];
+            headers[i].msg_hdr.msg_iov = &vectors[i];
+            headers[i].msg_hdr.msg_iovlen = 1;
+        }
+        int got = -1;
+        do {
+            got = ::recvmmsg(fd_, headers.data(), unsigned(n), 0, nullptr);
+            // A stale ICMP error from an earlier send says nothing about the
+            // datagrams behind it: read on.
+        } while (got < 0 && (errno == ECONNREFUSED || errno == EINTR));
+        batch.count_ = 0;
+        if (got <= 0)
+            return 0;
+        for (size_t i = 0; i < size_t(got); ++i) {
+            auto address = Address::FromSockaddr(addresses[i]);
+            if (!address)
+                continue;
+            const size_t at = batch.count_++;
+            if (at != i)
+                batch.bytes_[at] = batch.bytes_[i];
+            batch.sizes_[at] = headers[i].msg_len;
+            batch.from_[at] = *address;
+        }
+        // A batch of only unreadable senders is not the end of what waits.
+        if (batch.count_ > 0)
+            return batch.count_;
     }
 }
 

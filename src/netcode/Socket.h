@@ -1,12 +1,34 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
 
 #include "netcode/Address.h"
+#include "netcode/Constants.h"
 
 namespace vexor::netcode {
+
+// The datagrams one Socket::ReceiveMany call read, in storage made once.
+// Each buffer is one byte longer than any valid packet, so a longer datagram
+// arrives cut to a size every reader refuses.
+class ReceiveBatch {
+  public:
+    static constexpr size_t kDatagrams = 32;
+    static constexpr size_t kDatagramBytes = kMaxPacketBytes + 1;
+
+    size_t Count() const { return count_; }
+    std::span<uint8_t> Datagram(size_t i) { return std::span(bytes_[i]).first(sizes_[i]); }
+    const Address& From(size_t i) const { return from_[i]; }
+
+  private:
+    friend class Socket;
+    std::array<std::array<uint8_t, kDatagramBytes>, kDatagrams> bytes_{};
+    std::array<size_t, kDatagrams> sizes_{};
+    std::array<Address, kDatagrams> from_{};
+    size_t count_ = 0;
+};
 
 // A non-blocking UDP socket, the one place the netcode touches the OS.
 class Socket {
@@ -26,6 +48,9 @@ class Socket {
     // A datagram longer than buffer is cut, so callers pass a buffer larger
     // than anything valid and treat the cut size as malformed.
     std::optional<size_t> ReceiveFrom(std::span<uint8_t> buffer, Address& from);
+    // Reads up to kDatagrams waiting datagrams into the batch with one
+    // system call (recvmmsg); its count, 0 when none is waiting.
+    size_t ReceiveMany(ReceiveBatch& batch);
 
     const Address& LocalAddress() const { return local_; }
 

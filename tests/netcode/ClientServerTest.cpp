@@ -123,6 +123,37 @@ TEST_F(LoopbackTest, ReceiveQueueGrowsWithItsTrafficUpToItsSize) {
     EXPECT_EQ(server->ReceiveBuffers(index), 0u);
 }
 
+// More datagrams wait than one read takes: the server reads them batch after
+// batch in one update, in order, and refuses the garbage among them (one
+// longer than any packet arrives cut, one too short) without losing the rest.
+TEST_F(LoopbackTest, ManyWaitingDatagramsAreReadInOrderInOneUpdate) {
+    StartServer();
+    Client& client = AddClient(5);
+    ASSERT_TRUE(StepUntil([&] { return AllConnected(); }));
+    auto garbage = Socket::Open(Loopback4());
+    ASSERT_TRUE(garbage);
+    const uint64_t before = server->GetCounters().packetsReceived;
+    constexpr int kPayloads = 3 * 32 + 5;
+    for (int i = 0; i < kPayloads; ++i) {
+        ASSERT_TRUE(client.Send(Bytes(std::to_string(i))));
+        if (i == 40)
+            garbage->SendTo(server->BoundAddress(),
+                            std::vector<uint8_t>(kMaxPacketBytes + 200, 0x01));
+        if (i == 70)
+            garbage->SendTo(server->BoundAddress(), std::vector<uint8_t>(3, 0x01));
+    }
+    server->Update(time);
+    EXPECT_EQ(server->GetCounters().packetsReceived - before, uint64_t(kPayloads + 2));
+    EXPECT_EQ(server->GetCounters().TotalDropped(), 2u);
+    const int index = int(client.ClientIndex());
+    for (int i = 0; i < kPayloads; ++i) {
+        auto payload = server->ReceivePayload(index);
+        ASSERT_TRUE(payload) << i;
+        EXPECT_EQ(std::string(payload->begin(), payload->end()), std::to_string(i));
+    }
+    EXPECT_FALSE(server->ReceivePayload(index));
+}
+
 TEST_F(LoopbackTest, ServerDisconnectReachesTheClient) {
     StartServer();
     Client& client = AddClient(9);
