@@ -28,6 +28,7 @@
 #include "meetings/MeetingScreen.h"
 #include "sabotage/SabotageManager.h"
 #include "sabotage/SabotagePrefab.h"
+#include "sabotage/SecurityCameraManager.h"
 #include "sabotage/WorldMap.h"
 #include "tasks/TaskManager.h"
 #include "tasks/TasksPrefab.h"
@@ -205,6 +206,20 @@ void BuildWorldMap(Node& screens, hud::UI& ui, const Station& station) {
     };
 }
 
+// The camera view shows the station's camera feeds; the HUD's camera answers
+// show and hide it.
+void BuildSecurityCameras(Node& screens, hud::UI& ui, const Station& station) {
+    if (!station.map)
+        return;
+    Node& canvas = FullScreenCanvas(screens.GetEngine(), "SecurityCameraCanvas", kWorldMapOrder);
+    auto& view = sabotage::SecurityCameraManager::Build(canvas, *station.map, ui);
+    ui.links.showSecurityCamera =
+        [live = engine::Ref<sabotage::SecurityCameraManager>(&view)](bool show) {
+            if (auto* shown = live.Get())
+                shown->Toggle(show);
+        };
+}
+
 Node* BuildWindowScreens(Node& screens, match::World::SceneReferences& refs,
                          const Station& station) {
     auto* app = engine::Application::Current();
@@ -224,6 +239,7 @@ Node* BuildWindowScreens(Node& screens, match::World::SceneReferences& refs,
     // After the task manager: it hands the manager its repair points.
     BuildSabotageManager(screens, ui, station);
     BuildWorldMap(screens, ui, station);
+    BuildSecurityCameras(screens, ui, station);
     return rooms;
 }
 

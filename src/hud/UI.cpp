@@ -376,6 +376,13 @@ void UI::ReleaseCamera() {
     PacketHelper::SendCameraRelease();
 }
 
+void UI::ReleaseConsoles() {
+    if (_isCameraAccess)
+        ReleaseCamera();
+    if (_isSensorAccess)
+        ReleaseAdmin();
+}
+
 void UI::ToggleSecurityCamera(bool activeState) {
     if (links.showSecurityCamera)
         links.showSecurityCamera(activeState);

@@ -143,6 +143,7 @@ class UI final : public engine::Behaviour, public match::MatchHud {
     void OpenSensorsMap() override { ToggleWorldMap(true, MapMode::Alive); }
     void CloseSensorsMap() override { ToggleWorldMap(false, MapMode::Alive); }
     void ClearSensorAccess() override { _isSensorAccess = false; }
+    void ReleaseConsoles() override;
     void ShowPublicWaitView() override { ToggleRoomType(); }
     void UpdateViewFromState() override { SetViewBasedOnGameState(false); }
     void SetPrimaryActionsEnabled(bool enabled) override;

@@ -87,6 +87,9 @@ class MatchHud {
     virtual void OpenSensorsMap() = 0;
     virtual void CloseSensorsMap() = 0;
     virtual void ClearSensorAccess() = 0;
+    // A meeting starts: ask the server to release the cameras and the admin
+    // map this client asked for; their answers close the views.
+    virtual void ReleaseConsoles() = 0;
     virtual void ShowPublicWaitView() = 0;
     virtual void ShowRoomControls() = 0;
     virtual void UpdateViewFromState() = 0;

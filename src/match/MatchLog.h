@@ -94,6 +94,7 @@ class LogHud final : public engine::Behaviour, public MatchHud {
     void OpenSensorsMap() override {}
     void CloseSensorsMap() override {}
     void ClearSensorAccess() override {}
+    void ReleaseConsoles() override {}
     void ShowPublicWaitView() override;
     void ShowRoomControls() override;
     void UpdateViewFromState() override;

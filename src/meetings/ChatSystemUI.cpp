@@ -238,6 +238,7 @@ void ChatSystemUI::ShowChatUI(bool reportBody, std::uint8_t killedPlayerNum,
     parts::CloseTaskAndEmergencyPopup();
     if (auto* world = match::World::i())
         if (auto* hud = world->GetGameUI()) {
+            hud->ReleaseConsoles();
             hud->CloseCameraView();
             hud->CloseSensorsMap();
         }

@@ -67,6 +67,7 @@ class Screens final : public engine::Behaviour,
     void OpenSensorsMap() override {}
     void CloseSensorsMap() override {}
     void ClearSensorAccess() override {}
+    void ReleaseConsoles() override {}
     void ShowPublicWaitView() override {}
     void ShowRoomControls() override {}
     void UpdateViewFromState() override { Note("hud"); }

@@ -62,6 +62,7 @@ class HudCalls final : public engine::Behaviour, public match::MatchHud {
     void OpenSensorsMap() override {}
     void CloseSensorsMap() override {}
     void ClearSensorAccess() override {}
+    void ReleaseConsoles() override {}
     void ShowPublicWaitView() override {}
     void ShowRoomControls() override {}
     void UpdateViewFromState() override { calls.push_back("view"); }

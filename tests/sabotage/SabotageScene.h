@@ -192,6 +192,12 @@ class SabotageScene {
         BuildDoors(engine);
         match::World::SceneReferences refs;
         refs.characterLight = &light->GetNode();
+        for (int n = 1; n <= 2; ++n) {
+            engine::Node* blink = engine.CreateNode("Blink" + std::to_string(n));
+            blink->SetActive(false);
+            blinks.push_back(blink);
+            refs.cameraBlinks.emplace_back(blink);
+        }
         world = worldNode->AddComponent<match::World>(refs);
         hud = &hud::BuildGameUI(*worldNode);
         hud->Init();
@@ -287,6 +293,7 @@ class SabotageScene {
     engine::Light2D* light = nullptr;
     engine::Node* doors = nullptr;
     engine::Node* mapCanvas = nullptr;
+    std::vector<engine::Node*> blinks;  // the cameras' blinking lights
     tasks::TaskManager* taskManager = nullptr;
     SabotageManager* manager = nullptr;
 

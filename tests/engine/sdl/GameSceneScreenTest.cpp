@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "customization/CustomizationManager.h"
 #include "engine/platform/PlatformHeadless.h"
 #include "engine/platform/Settings.h"
+#include "engine/scene/Camera.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/ui/UiLayout.h"
@@ -39,6 +41,7 @@
 #include "match/World.h"
 #include "protocol/GameMessageSink.h"
 #include "protocol/PacketHelper.h"
+#include "sabotage/SecurityCameraManager.h"
 #include "sabotage/WorldMap.h"
 #include "schema/game_generated.h"
 #include "support/OfflineSession.h"
@@ -133,6 +136,28 @@ class GameSceneScreenTest : public ::testing::Test {
         fixture->Frame();
         fixture->Key(key, false);
         fixture->Frame();
+    }
+    template <typename Build>
+    void Receive(GameUDPEndpoints kind, Build build) {
+        flatbuffers::FlatBufferBuilder fbb;
+        fbb.Finish(build(fbb));
+        gm->OnMessage(kind, {fbb.GetBufferPointer(), fbb.GetSize()}, 0);
+    }
+    // Local player 1 an Agent, past the role reveal.
+    void StartAsAgent() {
+        StartGame({2});
+        Settle({}, static_cast<int>((hud::GameStartEndUI::kStartSeconds + 2) * 60));
+    }
+    // Every other drawn pixel of a widget, row by row.
+    std::vector<Pixel> PixelsOf(const Node& node) const {
+        std::vector<Pixel> pixels;
+        const UiElement* drawn = Drawn(node);
+        if (!drawn)
+            return pixels;
+        for (float y = drawn->rect.y + 1; y < drawn->rect.y + drawn->rect.h - 1; y += 2)
+            for (float x = drawn->rect.x + 1; x < drawn->rect.x + drawn->rect.w - 1; x += 2)
+                pixels.push_back(fixture->At(x, y));
+        return pixels;
     }
     void StartGame(std::vector<std::uint8_t> vexors) {
         flatbuffers::FlatBufferBuilder fbb;
@@ -244,6 +269,99 @@ TEST_F(GameSceneScreenTest, TabOpensTheMapWithTheLocalPlayerAndEscapeClosesIt) {
 
     Press(SDLK_ESCAPE);
     EXPECT_FALSE(view->GetNode().ActiveSelf()) << "Escape presses its close control";
+}
+
+// The camera view opens on the server's answer to our request, on page 1:
+// two live feeds of the station, each its own picture; the arrow turns to the
+// other two; Escape asks for the release, whose answer closes the view and
+// switches the scene cameras off.
+TEST_F(GameSceneScreenTest, TheCameraViewShowsLiveFeedsOnTwoPages) {
+    StartAsAgent();
+    Node* canvas = fixture->GetEngine().FindRoot("SecurityCameraCanvas");
+    ASSERT_NE(canvas, nullptr);
+    auto* view = canvas->GetComponentInChildren<sabotage::SecurityCameraManager>(true);
+    ASSERT_NE(view, nullptr);
+    EXPECT_FALSE(view->GetNode().ActiveSelf());
+
+    hud->OnClickCamera();
+    Receive(GameUDPEndpoints::AccessCamera,
+            [](auto& fbb) { return UDPPackets::CreateAccessCameraAck(fbb, true); });
+    Settle("scene_cameras_page1");
+    ASSERT_TRUE(view->GetNode().ActiveSelf());
+    const auto feed = [&](int page, int n) -> const Node& {
+        const auto& parts = view->GetParts();
+        const Node* screen = page == 1 ? parts.Screen1.Get() : parts.Screen2.Get();
+        return *screen->FindChild("Camera" + std::to_string(n))->FindChild("Feed");
+    };
+    // A feed shows the station, not one flat colour; feeds of other spots
+    // show other pictures (the station is symmetric: the page's two differ
+    // less).
+    const auto expectLive = [&](const std::vector<Pixel>& feedPixels) {
+        ASSERT_GT(feedPixels.size(), 400u) << "not drawn large";
+        const auto varied = std::count_if(feedPixels.begin(), feedPixels.end(), [&](Pixel p) {
+            return !Near(p, feedPixels.front(), 24);
+        });
+        EXPECT_GT(varied, static_cast<long>(feedPixels.size() / 20)) << "a blank feed";
+    };
+    const auto unlike = [](const std::vector<Pixel>& a, const std::vector<Pixel>& b) {
+        EXPECT_EQ(a.size(), b.size());
+        long count = 0;
+        for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+            count += Near(a[i], b[i], 24) ? 0 : 1;
+        return count;
+    };
+    const std::vector<Pixel> cam1 = PixelsOf(feed(1, 1));
+    const std::vector<Pixel> cam2 = PixelsOf(feed(1, 2));
+    expectLive(cam1);
+    expectLive(cam2);
+    EXPECT_GT(unlike(cam1, cam2), 0);
+    EXPECT_EQ(Drawn(feed(2, 3)), nullptr) << "page 2 hidden";
+
+    Click(*view->GetParts().RightArrowActive.Get());
+    Settle("scene_cameras_page2", 2);
+    EXPECT_EQ(Drawn(feed(1, 1)), nullptr);
+    const std::vector<Pixel> cam3 = PixelsOf(feed(2, 3));
+    const std::vector<Pixel> cam4 = PixelsOf(feed(2, 4));
+    expectLive(cam3);
+    expectLive(cam4);
+    EXPECT_GT(unlike(cam1, cam3), static_cast<long>(cam1.size() / 10));
+    EXPECT_GT(unlike(cam2, cam4), static_cast<long>(cam2.size() / 10));
+    EXPECT_GT(unlike(cam3, cam4), static_cast<long>(cam3.size() / 10));
+
+    Press(SDLK_ESCAPE);
+    EXPECT_TRUE(view->GetNode().ActiveSelf()) << "open until the server's answer";
+    Receive(GameUDPEndpoints::ReleaseCamera,
+            [](auto& fbb) { return UDPPackets::CreateReleaseCameraAck(fbb, true, 0); });
+    fixture->Frame();
+    EXPECT_FALSE(view->GetNode().ActiveSelf());
+    for (const auto& camera : view->GetParts().cameras)
+        EXPECT_FALSE(camera.Get()->GetNode().ActiveInHierarchy());
+}
+
+// Lights out narrows the lit circle around the Agent within a second, and
+// smoothly: half way it lies between the two.
+TEST_F(GameSceneScreenTest, LightsOutNarrowsTheLitArea) {
+    StartAsAgent();
+    const auto lit = [&] {
+        int bright = 0;
+        for (int y = 0; y < WindowFixture::kHeight; y += 3)
+            for (int x = 0; x < WindowFixture::kWidth; x += 3) {
+                const Pixel p = fixture->At(static_cast<float>(x), static_cast<float>(y));
+                bright += p.r + p.g + p.b > 150 ? 1 : 0;
+            }
+        return bright;
+    };
+    Settle("scene_lights_on", 2);
+    const int before = lit();
+    Receive(GameUDPEndpoints::Sabotage,
+            [](auto& fbb) { return UDPPackets::CreateSabotage(fbb, 1); });  // "Electrical"
+    Settle({}, 30);
+    const int halfway = lit();
+    Settle("scene_lights_out", 60);
+    const int after = lit();
+    EXPECT_LT(after * 2, before) << "before " << before << " after " << after;
+    EXPECT_LT(halfway, before);
+    EXPECT_GT(halfway, after);
 }
 
 }  // namespace vexor::engine::sdl::test
