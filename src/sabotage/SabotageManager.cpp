@@ -661,12 +661,16 @@ engine::Routine SabotageManager::Identity() {
             ForEachPlayer([](match::PlayerController& avatar, const match::GamePlayer&) {
                 avatar.SetClearanceData("", 1, 0);
             });
+            if (tasks::TaskManager* tasks = tasks::TaskManager::Instance())
+                tasks->SetGreyScale(1);
         }
         co_await engine::Wait(kStepSeconds);
     }
 }
 
 engine::Routine SabotageManager::IdentityRestore() {
+    if (tasks::TaskManager* tasks = tasks::TaskManager::Instance())
+        tasks->SetGreyScale(0);
     const float from = _effectAmount;
     for (int i = 1; i <= kSteps; ++i) {
         SetEffectAmount(std::min(from, 1 - 0.01f * static_cast<float>(i)));

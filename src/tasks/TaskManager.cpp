@@ -519,8 +519,31 @@ void TaskManager::Outline(engine::Node* object, Color colour, float thickness, f
     if (!sprite)
         return;
     OutlineSprite(sprite, colour, thickness, tilt);
+    sprite->outlineEffectAmount = _greyScale;
     if (const int id = TaskObjectNumber(object->Name()))
         _materialDictionary[id] = engine::Ref<engine::SpriteRenderer>(sprite);
+}
+
+void TaskManager::OutlineScreen(engine::Node* screen, Color colour, float thickness, float tilt) {
+    engine::SpriteRenderer* sprite = ScreenSprite(screen);
+    if (!sprite)
+        return;
+    OutlineSprite(sprite, colour, thickness, tilt);
+    sprite->outlineEffectAmount = _greyScale;
+    const bool known = std::any_of(_screenMaterials.begin(), _screenMaterials.end(),
+                                   [sprite](const auto& kept) { return kept.Get() == sprite; });
+    if (!known)
+        _screenMaterials.emplace_back(sprite);
+}
+
+void TaskManager::SetGreyScale(float effect) {
+    _greyScale = effect;
+    for (const auto& [id, material] : _materialDictionary)
+        if (engine::SpriteRenderer* sprite = material.Get())
+            sprite->outlineEffectAmount = effect;
+    for (const auto& material : _screenMaterials)
+        if (engine::SpriteRenderer* sprite = material.Get())
+            sprite->outlineEffectAmount = effect;
 }
 
 void TaskManager::ClearOutline(int objectId) {
@@ -548,7 +571,7 @@ void TaskManager::OnSensorEnter(const core::EventDataPtr& data) {
                Contains(_playerSabotageTasks, sensed->id)) {
         Outline(GetTaskObject(sensed->id), kRed, 1, 0.6f);
     } else if (IsScreen(sensed->type)) {
-        OutlineSprite(ScreenSprite(sensed->gameObject()), kGreen, 1, 0.6f);
+        OutlineScreen(sensed->gameObject(), kGreen, 1, 0.6f);
     } else if (sensed->type == core::EntityType::RoomEnter && sensed->gameObject()) {
         OnRoomEnter(*sensed->gameObject());
     }
@@ -564,7 +587,7 @@ void TaskManager::OnSensorExit(const core::EventDataPtr& data) {
              Contains(_playerSabotageTasks, sensed->id))
         Outline(GetTaskObject(sensed->id), kRed, 5, 1);
     else if (IsScreen(sensed->type))
-        OutlineSprite(ScreenSprite(sensed->gameObject()), kGreen, 5, 1);
+        OutlineScreen(sensed->gameObject(), kGreen, 5, 1);
     else if (sensed->type == core::EntityType::RoomEnter && sensed->gameObject())
         OnRoomExit(*sensed->gameObject());
 }
@@ -596,7 +619,7 @@ void TaskManager::OnRoomEnter(engine::Node& trigger) {
     engine::Node* parent = GetNode().Parent();
     engine::Node* map = parent ? parent->Child(0) : nullptr;
     if (!screen.empty() && map)
-        OutlineSprite(ScreenSprite(map->FindChild(screen)), kGreen, 5, 1);
+        OutlineScreen(map->FindChild(screen), kGreen, 5, 1);
 }
 
 void TaskManager::OnRoomExit(engine::Node& trigger) {

@@ -104,6 +104,8 @@ class TaskManager final : public engine::Behaviour,
     int getObjectId(int taskId) const;
     void SetSabotageText(std::string_view text, Color colour);
     void SetTaskUIHighlighting(bool on);
+    // Greys every outline, also those made later: 0 in colour, 1 fully grey.
+    void SetGreyScale(float effect);
 
     GameTask* GetGameTask(int id) const;
     GameTask* getCurrentTaskObject() const { return GetGameTask(_currentTaskID); }
@@ -143,6 +145,8 @@ class TaskManager final : public engine::Behaviour,
     int RowOf(int taskValue) const;
     void Outline(engine::Node* object, Color colour, float thickness, float tilt);
     void ClearOutline(int objectId);
+    // The admin radar's or the security screen's outline.
+    void OutlineScreen(engine::Node* screen, Color colour, float thickness, float tilt);
 
     static inline TaskManager* s_Instance = nullptr;
 
@@ -166,6 +170,9 @@ class TaskManager final : public engine::Behaviour,
     std::map<int, int> _taskIdToObjectIdMap;
     std::map<int, engine::Ref<engine::Node>> _taskObjects;
     std::map<int, engine::Ref<engine::SpriteRenderer>> _materialDictionary;
+    // The admin radar's and the security screen's, once outlined.
+    std::vector<engine::Ref<engine::SpriteRenderer>> _screenMaterials;
+    float _greyScale = 0;
 };
 
 }  // namespace vexor::tasks

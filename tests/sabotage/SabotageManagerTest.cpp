@@ -208,20 +208,35 @@ TEST(SabotageManagerTest, IdentitiesHideForTheCrewAndComeBackAcrossAMeeting) {
     SabotageScene scene;
     scene.Start(false);
     ASSERT_EQ(NameLabel(scene.Avatar(2)), "P2");
+    // The security screen in reach: its outline greys with the rest.
+    engine::Node& screen = *scene.app.GetEngine().CreateNode("CameraScreen");
+    auto& outline = *screen.AddComponent<engine::SpriteRenderer>();
+    const auto sensed = [&screen](std::string_view event) {
+        core::EventManager::i()->Dispatch(event, std::make_shared<core::EventSensorTriggeredData>(
+                                                     0, core::EntityType::Camera, &screen));
+    };
+    sensed(core::EventNames::SensorTriggerOn);
     scene.Sabotage(3);
     EXPECT_EQ(scene.manager->GetParts().gameEnds.Get()->text,
               "Agent ID Error! Uploading Backup In");
     EXPECT_TRUE(scene.taskManager->GetSabTasksList().empty()) << "Control has no repair points";
+    scene.app.Run(kSequence / 4);
+    EXPECT_FLOAT_EQ(outline.outlineEffectAmount, 0) << "the outlines grey at the fade's end";
     scene.app.Run(kSequence);
     EXPECT_FLOAT_EQ(scene.manager->EffectAmount(), 1);
+    EXPECT_FLOAT_EQ(outline.outlineEffectAmount, 1);
     EXPECT_EQ(NameLabel(scene.Avatar(2)), "");
     EXPECT_EQ(NameLabel(scene.Avatar(3)), "");
+    sensed(core::EventNames::SensorTriggerOff);  // outlined again while grey
+    EXPECT_FLOAT_EQ(outline.outlineEffectAmount, 1);
+    EXPECT_EQ(outline.outlineThickness, 5);
 
     scene.MeetingClosed();
     scene.app.Run(1);
     EXPECT_EQ(NameLabel(scene.Avatar(2)), "") << "still hidden after the meeting";
 
     scene.Finish(3);
+    EXPECT_FLOAT_EQ(outline.outlineEffectAmount, 0) << "the outlines' colour comes back at once";
     EXPECT_EQ(NameLabel(scene.Avatar(2)), "P2");
     EXPECT_EQ(NameLabel(scene.Avatar(4)), "P4");
     scene.app.Run(kSequence);

@@ -20,6 +20,8 @@ class SpriteRenderer : public Behaviour {
     Color outlineColor;
     float outlineThickness = 0;
     float outlineTilt = 0;
+    // Its "_EffectAmount": 0 in colour, 1 fully grey.
+    float outlineEffectAmount = 0;
 
     float Alpha() const { return color.a; }
     void SetAlpha(float alpha) { color.a = alpha; }
