@@ -15,6 +15,7 @@ void AgentBrain::Hear(const RoomEvent& event, double now) {
             }
             return;
         case RoomEvent::Kind::GameStarted:
+            _watchAt = now + Uniform(kWatchEveryFrom, kWatchEveryTo);
             _callsLeft = Room().settings.maxEmergencies;
             _callFloor = now + Room().settings.emergencyWait;
             _callAt = _callFloor + Uniform(20, 60);
@@ -27,6 +28,7 @@ void AgentBrain::Hear(const RoomEvent& event, double now) {
             if (_calledAt >= 0)
                 --_callsLeft;  // ours, or one that came first: never a call too many
             _calledAt = -1;
+            StopWatching(now);  // the client lets go of a console when a meeting starts
             _taskStep = TaskStep::Walk;
             _repairStep = TaskStep::Walk;
             _reported.clear();  // the meeting cleared the bodies
@@ -46,6 +48,9 @@ void AgentBrain::Hear(const RoomEvent& event, double now) {
         case RoomEvent::Kind::SabotageStarted:
             // Not everyone runs to fix it: now and then nobody does in time.
             _leaveSabotage = Uniform(0, 1) < kLeaveSabotage;
+            _repairFrom = _slowRepairer ? now + Uniform(kSlowFrom, kSlowTo) : now;
+            if (Room().critical != 0)
+                StopWatching(now);
             return;
         case RoomEvent::Kind::RepairStartAnswered:
             if (_repairStep != TaskStep::Starting)
@@ -66,9 +71,12 @@ std::optional<uint8_t> AgentBrain::Suspect() const {
 }
 
 void AgentBrain::Play(double now) {
+    if (_watchStep == WatchStep::Watching && Watch(now))
+        return;  // a player's input is off while it watches
     if (Room().Alive() && (ReportNearbyBody(now) || Repair(now) || CallMeeting(now)))
         return;
-    DoTasks(now);
+    if (!Watch(now))
+        DoTasks(now);
 }
 
 bool AgentBrain::CallMeeting(double now) {
@@ -118,7 +126,7 @@ bool AgentBrain::Repair(double now) {
         _repairStep = TaskStep::Walk;  // fixed by someone else, or the sabotage is over
     const game::Spot* spot = nullptr;
     const int nearest = NearestRepairPoint(spot);
-    if (nearest == 0 || _leaveSabotage)
+    if (nearest == 0 || _leaveSabotage || now < _repairFrom)
         return false;
     switch (_repairStep) {
         case TaskStep::Walk:
@@ -146,6 +154,52 @@ bool AgentBrain::Repair(double now) {
             return true;
     }
     return false;
+}
+
+bool AgentBrain::Watch(double now) {
+    const auto& layout = Knowledge().Layout();
+    if (_watchStep == WatchStep::None) {
+        if (now < _watchAt || Room().critical != 0)
+            return false;
+        _watchCameras = Uniform(0, 1) < 0.5;
+        _watchStep = WatchStep::Walk;
+        _watchUntil = now + kWatchWalk;
+    }
+    const auto& consoles = _watchCameras ? layout.cameraScreens : layout.adminConsoles;
+    if (consoles.empty()) {
+        StopWatching(now);
+        return false;
+    }
+    const game::Spot& console = consoles.front();
+    if (_watchStep == WatchStep::Watching) {
+        if (now >= _watchUntil)
+            StopWatching(now);
+        return true;  // standing at the screen
+    }
+    Movement().WalkTo(console.position, now);
+    if (now >= _watchUntil) {
+        StopWatching(now);
+        return false;
+    }
+    if (game::Distance(Room().position, console.position) <= console.reach * 0.5f) {
+        if (_watchCameras)
+            Requests().AccessCamera();
+        else
+            Requests().AccessSensors();
+        _watchStep = WatchStep::Watching;
+        _watchUntil = now + Uniform(kWatchFrom, kWatchTo);
+    }
+    return true;
+}
+
+void AgentBrain::StopWatching(double now) {
+    if (_watchStep == WatchStep::Watching && _watchCameras)
+        Requests().ReleaseCamera();
+    else if (_watchStep == WatchStep::Watching)
+        Requests().ReleaseSensors();
+    if (_watchStep != WatchStep::None)
+        _watchAt = now + Uniform(kWatchEveryFrom, kWatchEveryTo) * 2;
+    _watchStep = WatchStep::None;
 }
 
 bool AgentBrain::ReportNearbyBody(double now) {

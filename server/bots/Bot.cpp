@@ -18,6 +18,7 @@ Bot::Bot(const BotKnowledge& knowledge, engine::NetworkLoop& loop, std::string r
       _name(std::move(name)),
       _router(loop, std::move(routerUrl), _name),
       _random(seed),
+      _temper(seed ^ 0x5EED7E3Bull),
       _view(knowledge, _stats),
       _connection({.channel = {1, 0, 1}},
                   [this](const net::game::ReceivedMessage& m) { _view.Read(m, _now); }),
@@ -137,10 +138,11 @@ void Bot::Follow() {
 void Bot::StartPlaying() {
     _mover.SetSpeed(Room().settings.speed);
     const BrainParts parts{Room(), _k, _mover, _outbox, _random};
+    const double trait = _temper.Uniform(0, 1);
     if (Room().IAmVexor())
-        _brain = std::make_unique<VexorBrain>(parts, _patience);
+        _brain = std::make_unique<VexorBrain>(parts, _patience, trait < VexorBrain::kSaboteur);
     else
-        _brain = std::make_unique<AgentBrain>(parts);
+        _brain = std::make_unique<AgentBrain>(parts, trait < AgentBrain::kSlowRepairer);
     _phase = Phase::Playing;
 }
 

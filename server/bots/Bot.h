@@ -79,6 +79,9 @@ class Bot {
     std::string _name;
     RouterLink _router;
     BotRandom _random;
+    // The bot's traits, a stream of their own: how the run's timing spent
+    // the other one cannot change which bots are saboteurs or slow to repair.
+    BotRandom _temper;
     BotStats _stats;
     RoomView _view;
     net::game::GameConnection _connection;

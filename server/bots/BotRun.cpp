@@ -271,7 +271,8 @@ std::string SummaryLine(const RunReport& run) {
     line << "total: " << ok << "/" << run.rooms.size() << " rooms ended, " << run.total.tasksDone
          << " task steps, " << run.total.kills << " kills, " << run.total.vents << " vents, "
          << run.total.sabotages << " sabotages, " << run.total.repairs << " repairs, "
-         << run.total.votes << " votes, " << Figures(run.total);
+         << run.total.watches << " watches, " << run.total.votes << " votes, "
+         << Figures(run.total);
     return line.str();
 }
 

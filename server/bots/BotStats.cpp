@@ -48,6 +48,7 @@ void BotStats::Merge(const BotStats& o) {
     vents += o.vents;
     sabotages += o.sabotages;
     repairs += o.repairs;
+    watches += o.watches;
     votes += o.votes;
     reports += o.reports;
 }

@@ -44,6 +44,7 @@ struct BotStats {
     int reports = 0;
     int sabotages = 0;  // asked for; the server may have refused some
     int repairs = 0;    // repair points' ends asked for
+    int watches = 0;    // camera and admin map accesses asked for
 
     void Merge(const BotStats& other);
     // Share of the server's unreliable messages (world states) lost, at

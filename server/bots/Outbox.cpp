@@ -111,4 +111,26 @@ void Outbox::EndRepair(int sabotage, int task) {
     ++_stats.repairs;
 }
 
+void Outbox::AccessCamera() {
+    PacketHelper::ThreadSink to(*this);
+    PacketHelper::SendCameraAccess();
+    ++_stats.watches;
+}
+
+void Outbox::ReleaseCamera() {
+    PacketHelper::ThreadSink to(*this);
+    PacketHelper::SendCameraRelease();
+}
+
+void Outbox::AccessSensors() {
+    PacketHelper::ThreadSink to(*this);
+    PacketHelper::SendSensorsAccess();
+    ++_stats.watches;
+}
+
+void Outbox::ReleaseSensors() {
+    PacketHelper::ThreadSink to(*this);
+    PacketHelper::SendSensorsRelease();
+}
+
 }  // namespace vexor::server::bots

@@ -39,6 +39,11 @@ class Outbox final : public protocol::GameMessageSink {
     // Opens and finishes the repair point of task `task`.
     void StartRepair(int task);
     void EndRepair(int sabotage, int task);
+    // At the security screen or the admin console.
+    void AccessCamera();
+    void ReleaseCamera();
+    void AccessSensors();
+    void ReleaseSensors();
 
   private:
     protocol::GameMessageSink& _connection;

@@ -19,7 +19,10 @@ void VexorBrain::Hear(const RoomEvent& event, double now) {
         case RoomEvent::Kind::GameStarted:
             _killReadyAt = now + settings.startCooldown;
             _sabotageAt = 0;
-            SabotageNotBefore(now + settings.startCooldown);
+            if (_saboteur)
+                _sabotageAt = now + settings.startCooldown + Uniform(0.5, 2);
+            else
+                SabotageNotBefore(now + settings.startCooldown);
             return;
         case RoomEvent::Kind::Killed:
             if (event.killer != Room().me)
@@ -37,6 +40,8 @@ void VexorBrain::Hear(const RoomEvent& event, double now) {
             SabotageNotBefore(ResumeAt() + settings.meetingCooldown);
             return;
         case RoomEvent::Kind::SabotageStarted:
+            if (const auto* meltdown = Meltdown(); meltdown && meltdown->id == event.sabotage)
+                _meltdownStarted = true;
             // A door holds every other button for as long as it stays shut.
             if (const auto* def = Knowledge().Catalogue().SabotageById(event.sabotage))
                 SabotageNotBefore(now + (def->Door() ? def->timeToComplete : 0));
@@ -65,8 +70,9 @@ void VexorBrain::Play(double now) {
     if (!Room().Alive())
         return;
     Sabotage(now);
-    if (!Vent(now))
-        Hunt(now);
+    if (Vent(now) || LyingLow())
+        return;
+    Hunt(now);
 }
 
 // One of the catalogue's sabotages at random; the server answers a refused
@@ -75,6 +81,11 @@ void VexorBrain::Sabotage(double now) {
     const auto& sabotages = Knowledge().Catalogue().sabotages;
     if (now < _sabotageAt || Room().critical != 0 || sabotages.empty())
         return;
+    if (const auto* meltdown = Meltdown(); _saboteur && meltdown) {
+        Requests().Sabotage(meltdown->id);
+        _sabotageAt = now + Uniform(2, 4);  // a refusal (still cooling down) is retried soon
+        return;
+    }
     // Half the tries go to a critical one: the doors alone would crowd them out.
     const bool door = Uniform(0, 1) < 0.5;
     std::vector<int> kind;
@@ -88,6 +99,19 @@ void VexorBrain::Sabotage(double now) {
     }
     Requests().Sabotage(kind[static_cast<std::size_t>(Uniform(0, 0.999) * kind.size())]);
     _sabotageAt = now + Uniform(8, 20);
+}
+
+const game::SabotageDef* VexorBrain::Meltdown() const {
+    const auto& sabotages = Knowledge().Catalogue().sabotages;
+    const auto it = std::find_if(sabotages.begin(), sabotages.end(), [](const auto& def) {
+        return def.Kind() == game::SabotageKind::Energy;
+    });
+    return it == sabotages.end() ? nullptr : &*it;
+}
+
+// A kill would bring the Agents together before or while the countdown works.
+bool VexorBrain::LyingLow() const {
+    return _saboteur && Meltdown() && (!_meltdownStarted || Room().critical != 0);
 }
 
 bool VexorBrain::IsPrey(uint8_t number, const RoomState::Player& player) const {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <set>
 
 #include "BotParts.h"
 #include "server/bots/AgentBrain.h"
@@ -321,6 +322,135 @@ TEST(AgentBrain, WalksToAndRepairsARunningCriticalSabotage) {
     agent.Step(6);
     EXPECT_EQ(rig.sink.Of(Kind::SabotageTaskEnd).size(), 1u);
     EXPECT_EQ(rig.sink.Of(Kind::TaskStart).size(), 1u);
+}
+
+// A saboteur sets off the energy meltdown as soon as the buttons are armed,
+// tries again soon when the server did not start it, and lies low until it
+// went off and while it runs: alone with its prey it neither hunts nor
+// kills. Once it is over it hunts again.
+TEST(VexorBrain, ASaboteurSetsOffTheMeltdownAtOnceAndLiesLowUntilItIsOver) {
+    const auto& sabotages = Station().Catalogue().sabotages;
+    const auto energy = std::find_if(sabotages.begin(), sabotages.end(), [](const auto& def) {
+        return def.Kind() == game::SabotageKind::Energy;
+    });
+    ASSERT_NE(energy, sabotages.end());
+    Hunt rig(9);  // alone with its prey
+    rig.room.settings.startCooldown = 10;
+    VexorBrain vexor(rig.Parts(), 6, /*saboteur=*/true);
+    vexor.Hear({.kind = Event::GameStarted}, 0);
+    const auto asked = [&] { return rig.sink.Of(Kind::Sabotage); };
+    double at = 9.9;
+    vexor.Step(at);
+    EXPECT_TRUE(asked().empty()) << "not before the cooldown";
+    for (; at < 12.1 && asked().empty(); at += 0.1)
+        vexor.Step(at);
+    ASSERT_EQ(asked().size(), 1u) << "within 2 s of the cooldown";
+    EXPECT_EQ(asked()[0].As<UDPPackets::Sabotage>()->SabotageId(), energy->id);
+    for (double t = at; t < at + 4.1; t += 0.1)
+        vexor.Step(t);
+    ASSERT_EQ(asked().size(), 2u) << "not started: asked again within 4 s";
+    EXPECT_EQ(asked()[1].As<UDPPackets::Sabotage>()->SabotageId(), energy->id);
+    at += 4.1;
+
+    rig.room.critical = energy->id;
+    vexor.Hear({.kind = Event::SabotageStarted, .sabotage = energy->id}, at);
+    for (double t = at; t < at + 3; t += 0.1)
+        vexor.Step(t);
+    EXPECT_TRUE(rig.sink.Of(Kind::KillPlayer).empty()) << "lies low all along";
+    EXPECT_EQ(rig.mover.Direction(), Vec2{});
+    EXPECT_EQ(asked().size(), 2u) << "none while it runs";
+
+    rig.room.critical = 0;
+    vexor.Hear({.kind = Event::SabotageOver, .sabotage = energy->id}, at + 3);
+    vexor.Step(at + 3.1);
+    EXPECT_EQ(rig.sink.Of(Kind::KillPlayer).size(), 1u) << "hunts again once it is over";
+}
+
+// A slow Agent goes on with its own business for a while after a critical
+// sabotage started, and only then comes to repair it.
+TEST(AgentBrain, ASlowAgentKeepsToItsTaskForAWhileBeforeItRepairs) {
+    const auto& def = RepairableSabotage();
+    ASSERT_FALSE(def.tasks.empty());
+    const int point = def.tasks.front();
+    const auto& spot =
+        Station().Layout().taskObjects.at(Station().Catalogue().TaskById(point)->objectId);
+    BrainRig rig;
+    const Task task(7, SomeTaskObjectId());
+    rig.room.tasks = {task.Row()};
+    rig.Place(SomeTaskObject().position);
+    AgentBrain agent(rig.Parts(), /*slowRepairer=*/true);
+    rig.room.critical = def.id;
+    rig.room.brokenPoints = {point};
+    agent.Hear({.kind = Event::SabotageStarted, .sabotage = def.id}, 0);
+    agent.Step(0.1);
+    EXPECT_EQ(rig.sink.Of(Kind::TaskStart).size(), 1u) << "its own task first";
+    rig.Place(spot.position);
+    double t = 0.2;
+    for (; t < AgentBrain::kSlowFrom - 0.1; t += 0.5)
+        agent.Step(t);
+    EXPECT_TRUE(rig.sink.Of(Kind::SabotageTaskStart).empty()) << "not yet, though it stands there";
+    for (; t <= AgentBrain::kSlowTo + 0.1 && rig.sink.Of(Kind::SabotageTaskStart).empty(); t += 0.5)
+        agent.Step(t);
+    EXPECT_EQ(rig.sink.Of(Kind::SabotageTaskStart).size(), 1u) << "at the latest then";
+}
+
+// Now and then an Agent walks to the security screen or the admin console,
+// asks for it there only, stands watching a few seconds and lets go; a
+// meeting makes it let go at once, and no visit starts while a critical
+// sabotage runs.
+TEST(AgentBrain, WatchesTheCamerasOrTheAdminMapNowAndThen) {
+    const auto& layout = Station().Layout();
+    ASSERT_FALSE(layout.cameraScreens.empty());
+    ASSERT_FALSE(layout.adminConsoles.empty());
+    ASSERT_FALSE(layout.emergencyButtons.empty());
+    struct Console {
+        Kind access, release;
+        const game::Spot* spot;
+    };
+    const Console consoles[] = {
+        {Kind::AccessCamera, Kind::ReleaseCamera, &layout.cameraScreens.front()},
+        {Kind::AccessSensors, Kind::ReleaseSensors, &layout.adminConsoles.front()}};
+    std::set<Kind> seen;
+    for (int seed = 1; seen.size() < 2 && seed < 40; ++seed) {
+        SCOPED_TRACE(seed);
+        BrainRig rig;
+        rig.random = BotRandom(static_cast<uint64_t>(seed));
+        rig.Place(layout.emergencyButtons.front().position);  // nothing to do: waits there
+        AgentBrain agent(rig.Parts());
+        agent.Hear({.kind = Event::GameStarted}, 0);
+        double t = 0;
+        for (; t < AgentBrain::kWatchEveryTo + 1 && rig.mover.Direction() == Vec2{}; t += 0.5)
+            agent.Step(t);
+        ASSERT_NE(rig.mover.Direction(), Vec2{}) << "on its way by then";
+        const Console* watched = nullptr;
+        for (const Console& c : consoles) {
+            rig.Place(c.spot->position);
+            agent.Step(t += 0.1);
+            if (!rig.sink.Of(c.access).empty())
+                watched = &c;
+            if (watched)
+                break;
+        }
+        ASSERT_NE(watched, nullptr);
+        EXPECT_EQ(rig.sink.Of(Kind::AccessCamera).size() + rig.sink.Of(Kind::AccessSensors).size(),
+                  1u)
+            << "one console, asked at it";
+        rig.mover.SendInputs(rig.sink, t);
+        agent.Step(t + AgentBrain::kWatchFrom - 0.2);
+        EXPECT_EQ(rig.mover.Direction(), Vec2{}) << "stands watching";
+        EXPECT_TRUE(rig.sink.Of(watched->release).empty());
+        if (seen.insert(watched->access).second && seen.size() == 1)
+            agent.Hear({.kind = Event::MeetingCalled}, t + 1);  // lets go at once
+        else
+            agent.Step(t + AgentBrain::kWatchTo + 0.1);
+        EXPECT_EQ(rig.sink.Of(watched->release).size(), 1u);
+
+        rig.room.critical = RepairableSabotage().id;  // nothing broken here to walk to
+        for (double later = t + 7; later < t + 200; later += 1)
+            agent.Step(later);
+        EXPECT_EQ(rig.sink.Of(watched->access).size(), 1u) << "none while a critical one runs";
+    }
+    EXPECT_EQ(seen.size(), 2u) << "both the cameras and the admin map";
 }
 
 // An Agent that saw a kill calls a meeting at the button, not before the
