@@ -77,7 +77,7 @@ const OptionTable<ServerConfig>& Table() {
             {"--max-rooms", "N", "rooms alive on all game servers (default 500)",
              Number(&C::maxRooms, 1, 1'000'000)},
             {"--max-lobbies-per-account", "N",
-             "rooms one account made that are still in their lobby (default 2)",
+             "rooms one account made that are still in their lobby (default 3)",
              Number(&C::maxLobbiesPerAccount, 1, 1'000'000)},
             {"--max-lobbies-per-address", "N",
              "rooms one address made that are still in their lobby (default 20)",

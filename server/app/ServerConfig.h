@@ -40,7 +40,7 @@ struct ServerConfig {
     int accountsPerMinute = 30;  // new accounts per address, after a burst
     int accountBurst = 60;
     int maxRooms = 500;            // rooms alive on all game servers
-    int maxLobbiesPerAccount = 2;  // rooms made by one account still in their lobby
+    int maxLobbiesPerAccount = 3;  // rooms made by one account still in their lobby
     int maxLobbiesPerAddress = 20;
     // Read before the flags, which win wherever they stand.
     std::filesystem::path configFile;

@@ -34,7 +34,7 @@ struct MatchmakerConfig {
     // Rooms alive on all servers, and rooms still in their lobby made by one
     // account or one address; a request over a cap is refused, not queued.
     std::size_t maxRooms = 500;
-    std::size_t maxLobbiesPerAccount = 2;
+    std::size_t maxLobbiesPerAccount = 3;
     std::size_t maxLobbiesPerAddress = 20;
     double pruneSeconds = 5;  // how often each room is asked whether it is still there
 };

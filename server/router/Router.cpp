@@ -107,6 +107,8 @@ void Router::Update(double now) {
         _server->Close(id);
     }
     ForgetFullAllowances();
+    if (_server)
+        _counters.sockets = _server->Counters();
     SaveIfDue();
 }
 

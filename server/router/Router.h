@@ -60,6 +60,7 @@ struct RouterCounters {
     uint64_t usersCreated = 0;
     uint64_t accountsRefused = 0;  // over the address's account rate
     uint64_t saveFailures = 0;
+    engine::WebSocketServerCounters sockets;  // refused at accept, timed out, slow readers
 };
 
 // The router and account service: one WebSocket per client carrying

@@ -171,7 +171,9 @@ TEST(ServerStartup, LimitsFromTheFlagsBindTheRunningServer) {
     for (int wait = 0; wait < 400 && ended < 3; ++wait)
         loop.RunFor(0.01);
     EXPECT_EQ(ended, 3) << "sockets that never joined";
-    EXPECT_EQ(server.value()->Stats().router.joinTimeouts, 2u);
+    const auto stats = server.value()->Stats().router;
+    EXPECT_EQ(stats.joinTimeouts, 2u);
+    EXPECT_EQ(stats.sockets.refusedOverCap, 1u);
     server.value()->Stop();
     std::filesystem::remove_all(dir);
 }
