@@ -202,6 +202,7 @@ struct Loaded {
     json values = json::object();
     std::string original;  // the text as read
     bool damaged = false;
+    bool moveAside = false;  // a file that could not be read is renamed, not copied
 };
 
 // Reads what is whole in `text`; `where` names it in the log.
@@ -222,14 +223,27 @@ Loaded Parse(std::string text, std::string_view where) {
     return loaded;
 }
 
-// Keeps the file as it was read beside it, as <file>.bad.
-bool KeepBeside(const fs::path& file, std::string_view original) {
+fs::path Beside(const fs::path& file) {
     fs::path bad = file;
     bad += ".bad";
-    auto written = WriteFileAtomically(bad, original, 0600);
+    return bad;
+}
+
+// Keeps the file as it was read beside it, as <file>.bad.
+bool KeepBeside(const fs::path& file, std::string_view original) {
+    auto written = WriteFileAtomically(Beside(file), original, 0600);
     if (written)
-        Log::Warning(kTag, "the damaged file is kept as ", bad.string());
+        Log::Warning(kTag, "the damaged file is kept as ", Beside(file).string());
     return written.ok();
+}
+
+// Moves a file that could not be read out of the way, to <file>.bad.
+bool MoveBeside(const fs::path& file) {
+    std::error_code ec;
+    fs::rename(file, Beside(file), ec);
+    if (!ec)
+        Log::Warning(kTag, "the unread file is kept as ", Beside(file).string());
+    return !ec;
 }
 
 Loaded Load(const fs::path& file) {
@@ -238,14 +252,17 @@ Loaded Load(const fs::path& file) {
         return {};
     std::uintmax_t size = fs::file_size(file, ec);
     std::ifstream in(file, std::ios::binary);
+    // Whatever it holds, a plain file is not replaced unseen.
+    Loaded unread;
+    unread.moveAside = fs::is_regular_file(file, ec);
     if (ec || !in) {
         Log::Warning(kTag, "cannot read ", file.string(), "; starting from defaults");
-        return {};
+        return unread;
     }
     if (size > kMaxFileBytes) {
         Log::Warning(kTag, file.string(), " is too large (", size,
                      " bytes); starting from defaults");
-        return {};
+        return unread;
     }
     std::ostringstream content;
     content << in.rdbuf();
@@ -291,6 +308,7 @@ Settings::Settings(fs::path file) : _file(std::move(file)) {
     _original = std::move(loaded.original);
     // An empty file holds nothing worth keeping.
     _keepOriginal = loaded.damaged && !_original.empty();
+    _moveAside = loaded.moveAside;
 }
 
 std::unique_ptr<Settings> Settings::FromText(std::string_view text) {
@@ -432,6 +450,9 @@ bool Settings::Save() const {
     // Mode 0600: the file holds the user id, all a client needs to be that user.
     if (_keepOriginal && !KeepBeside(_file, _original))
         return Unwritable("cannot keep the damaged file beside");
+    if (_moveAside && !MoveBeside(_file))
+        return Unwritable("cannot move the unread file aside");
+    _moveAside = false;
     auto written = WriteFileAtomically(_file, content, 0600);
     if (!written)
         return Unwritable(written.error());

@@ -20,7 +20,8 @@ namespace vexor::engine {
 // A damaged file loses only what is damaged: a value with broken UTF-8 and a
 // cut-off tail are dropped, every whole value before them is kept. A file
 // that was damaged, or holds a value a getter refused, is copied to
-// <file>.bad before its first rewrite. A store that cannot be written says so
+// <file>.bad before its first rewrite; one that could not be read (too
+// large, no access) is renamed to it. A store that cannot be written says so
 // once in the log; later failures are quiet.
 class Settings {
   public:
@@ -83,6 +84,7 @@ class Settings {
     // The file as read, while it still has to be kept as <file>.bad.
     mutable std::string _original;
     mutable bool _keepOriginal = false;
+    mutable bool _moveAside = false;  // the file could not be read: renamed before a rewrite
     mutable bool _saidUnwritable = false;
 };
 

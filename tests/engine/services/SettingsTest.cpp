@@ -152,6 +152,19 @@ TEST(Settings, ADamagedFileLosesOnlyTheDamagedValueAndIsKeptBesideBeforeTheRewri
     }
 }
 
+// A file the store cannot read is not silently replaced: it moves aside.
+TEST(Settings, AFileTooLargeToReadIsMovedAsideBeforeTheRewrite) {
+    TestDirectory dir;
+    const std::string huge = R"({"user_id": "u-7", "pad": ")" + std::string(2 << 20, 'x') + "\"}";
+    WriteFile(dir / "settings.json", huge);
+    CapturedLog log;
+    Settings settings(dir / "settings.json");
+    EXPECT_FALSE(settings.HasKey("user_id"));
+    ASSERT_TRUE(settings.SetInt("FPS", 60));
+    EXPECT_EQ(ReadFile(dir / "settings.json.bad"), huge);
+    EXPECT_EQ(Settings(dir / "settings.json").GetInt("FPS"), 60);
+}
+
 TEST(Settings, AWholeFileIsNotKeptBesideAndInMemoryTextReadsLikeAFile) {
     TestDirectory dir;
     WriteFile(dir / "settings.json", R"({"FPS": 60, "nested": {"a": [1, {"b": "c"}]}})");
