@@ -31,6 +31,7 @@ void InitFonts() {
     KeepReadable(fonts.arabic);
     Log::Info(kTag, "chat fonts: CJK ", fonts.cjk.empty() ? "none" : fonts.cjk, ", Arabic ",
               fonts.arabic.empty() ? "none" : fonts.arabic);
+    engine::sdl::TextRenderer::SetSystemFallbacks(fonts.Fallbacks());
     core::SystemFonts::Current() = std::move(fonts);
 }
 

@@ -96,6 +96,16 @@ SDL_Color ToSdl(Color color) {
     return {byte(color.r), byte(color.g), byte(color.b), 255};
 }
 
+std::vector<std::string>& SystemFallbacks() {
+    static std::vector<std::string> files;
+    return files;
+}
+
+std::uint64_t& SystemFallbacksSet() {
+    static std::uint64_t times = 0;
+    return times;
+}
+
 }  // namespace
 
 struct TextRenderer::Piece {
@@ -180,7 +190,9 @@ TTF_Font* TextRenderer::Font(std::size_t face, int pixelSize, bool rightToLeft) 
 
 std::vector<std::size_t> TextRenderer::FacesOf(std::span<const std::string> fallbacks) {
     std::vector<std::size_t> faces{0};
-    for (const std::string& file : fallbacks) {
+    std::vector<std::string> files(fallbacks.begin(), fallbacks.end());
+    files.insert(files.end(), SystemFallbacks().begin(), SystemFallbacks().end());
+    for (const std::string& file : files) {
         auto known = std::find_if(_faces.begin(), _faces.end(),
                                   [&](const FontFace& f) { return f.file == file; });
         const auto index = static_cast<std::size_t>(known - _faces.begin());
@@ -348,6 +360,12 @@ const TextRenderer::Label* TextRenderer::Render(std::string_view text, bool rich
                                                 std::span<const std::string> fallbacks) {
     if (text.empty() || _faces.empty())
         return nullptr;
+    if (_systemFallbacksDrawn != SystemFallbacksSet()) {
+        for (auto& [key, cached] : _labels)
+            SDL_DestroyTexture(cached.label.texture);
+        _labels.clear();
+        _systemFallbacksDrawn = SystemFallbacksSet();
+    }
     pixelSize = std::clamp(pixelSize, kMinPixels, kMaxPixels);
     const SDL_Color c = ToSdl(color);
     std::string key(text);
@@ -366,6 +384,11 @@ const TextRenderer::Label* TextRenderer::Render(std::string_view text, bool rich
     }
     it->second.lastUsed = _frame;
     return it->second.label.texture ? &it->second.label : nullptr;
+}
+
+void TextRenderer::SetSystemFallbacks(std::vector<std::string> files) {
+    SystemFallbacks() = std::move(files);
+    ++SystemFallbacksSet();
 }
 
 void TextRenderer::EndFrame() {

@@ -25,9 +25,10 @@ struct FontFace {
 
 // Labels drawn with SDL2_ttf: rich-text colour runs, word wrapping, and
 // per-character fallback from the primary (Latin) face to the label's own
-// fallback fonts (a character the primary face lacks is drawn from the first
-// fallback that has it; Arabic is shaped right to left). Rendered labels are
-// cached as textures and dropped when unused for a while. Main thread only.
+// fallback fonts and then the system's (a character the primary face lacks
+// is drawn from the first fallback that has it; Arabic is shaped right to
+// left). Rendered labels are cached as textures and dropped when unused for
+// a while. Main thread only.
 class TextRenderer {
   public:
     struct Label {
@@ -57,6 +58,11 @@ class TextRenderer {
     const Label* Render(std::string_view text, bool rich, Color color, int pixelSize, int wrapWidth,
                         TextAlignment alignment, std::span<const std::string> fallbacks = {});
 
+    // Fallback fonts of every renderer for every label, after the label's
+    // own (the system's fonts for other scripts); labels drawn before are
+    // drawn again.
+    static void SetSystemFallbacks(std::vector<std::string> files);
+
     // Drops labels not drawn for a while; call once per frame.
     void EndFrame();
     // Drops every label not drawn in the frame just ended (memory runs short).
@@ -75,7 +81,8 @@ class TextRenderer {
     using FontKey = std::tuple<std::size_t, int, bool>;
 
     TTF_Font* Font(std::size_t face, int pixelSize, bool rightToLeft);
-    // The primary face, then the fallbacks' (each added on first use).
+    // The primary face, then the label's fallbacks', then the renderer's
+    // (each face added on first use).
     std::vector<std::size_t> FacesOf(std::span<const std::string> fallbacks);
     std::size_t FaceFor(std::uint32_t codePoint, int pixelSize, std::span<const std::size_t> faces);
     std::vector<Piece> Split(std::string_view text, bool rich, Color color, int pixelSize,
@@ -88,6 +95,8 @@ class TextRenderer {
     std::vector<FontFace> _faces;
     std::map<FontKey, TTF_Font*> _fonts;
     std::map<std::string, CachedLabel, std::less<>> _labels;
+    // Which SetSystemFallbacks the cached labels were drawn with.
+    std::uint64_t _systemFallbacksDrawn = 0;
     std::uint64_t _frame = 0;
 };
 

@@ -190,6 +190,13 @@ TEST_F(LobbyChatScreenTest, ChineseAndArabicLinesAreDrawnFromTheSystemFonts) {
     Run(0.1, "lobby_chat_no_fallbacks");
     EXPECT_EQ(InkOf(chinese), InkOf(unknown)) << "without the fallbacks: the same boxes";
     EXPECT_GT(InkOf(arabic), tofuInk / 2) << "the game's font has Arabic of its own";
+
+    // The system's fonts as every label's fallbacks: the same line is drawn
+    // anew with its glyphs.
+    TextRenderer::SetSystemFallbacks(core::SystemFonts::Current().Fallbacks());
+    Run(0.1, "lobby_chat_system_fallbacks");
+    TextRenderer::SetSystemFallbacks({});
+    EXPECT_EQ(InkOf(chinese), chineseInk);
 }
 
 }  // namespace
