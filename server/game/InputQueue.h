@@ -18,8 +18,8 @@ namespace vexor::server::game {
 // few percent fast is not held ever further behind its own prediction.
 class InputQueue {
   public:
-    static constexpr std::size_t kWindow = 32;         // inputs held ahead of the applied count
-    static constexpr std::size_t kMaxPerMessage = 64;  // the client sends at most 25
+    static constexpr std::size_t kWindow = 32;  // inputs held ahead of the applied count
+    static constexpr std::size_t kMaxPerMessage = InputList::kCapacity;
     static constexpr double kMaxBudget = 30;
     static constexpr double kBudgetPerTick = 1.05;
     static constexpr int kMaxPerTick = 4;

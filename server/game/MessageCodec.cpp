@@ -20,7 +20,6 @@ namespace {
 in::InputState Read(const fb::InputState& t) {
     in::InputState input{t.StartPredictionID(), {}};
     if (const auto* inputs = t.Inputs()) {
-        input.Inputs.reserve(inputs->size());
         for (const auto* v : *inputs) {
             input.Inputs.push_back(v ? Vec2{v->X(), v->Y()} : Vec2{});
         }

@@ -9,6 +9,7 @@
 
 #include "common/Math.h"
 #include "protocol/GameMessage.h"
+#include "server/game/InputList.h"
 
 // Decoded game messages as the rules see them. The network layer turns the
 // FlatBuffers tables into these values and back; the rules never touch bytes.
@@ -67,7 +68,7 @@ struct Message<Kind> {
 template <>
 struct Message<Endpoint::InputState> {
     uint32_t StartPredictionID = 0;
-    std::vector<Vec2> Inputs;
+    InputList Inputs;
 };
 template <>
 struct Message<Endpoint::EnterVent> {

@@ -96,8 +96,9 @@ Verdict Room::Receive(uint8_t number, const ClientMessage& message) {
     if (!player || player->left || IsClosed())
         return Verdict::Refused;
     if (const auto* input = std::get_if<in::InputState>(&message)) {
-        return player->inputs.Accept(input->StartPredictionID, input->Inputs) ? Verdict::Accepted
-                                                                              : Verdict::Hostile;
+        const bool honest = !input->Inputs.Overflowed() &&
+                            player->inputs.Accept(input->StartPredictionID, input->Inputs.View());
+        return honest ? Verdict::Accepted : Verdict::Hostile;
     }
     Verdict verdict = Verdict::Refused;
     if (InLobby()) {

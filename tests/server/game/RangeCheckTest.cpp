@@ -33,7 +33,8 @@ TEST(RangeChecks, OutOfRangeValuesAreHostile) {
         {"unknown sabotage in a repair", agent, in::SabotageTaskEnd{77, 3}},
         {"non-finite input", agent,
          in::InputState{0, {{0, std::numeric_limits<float>::infinity()}}}},
-        {"more inputs than any client sends", agent, in::InputState{0, std::vector<Vec2>(65)}},
+        {"more inputs than any client sends", agent,
+         in::InputState{0, InputList(std::vector<Vec2>(65))}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(h.Send(c.sender, c.message), Verdict::Hostile) << c.what;
