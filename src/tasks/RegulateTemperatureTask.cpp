@@ -70,7 +70,8 @@ void RegulateTemperatureTask::BuildPanel(engine::Node& panel) {
     engine::Node& control = kit::Box(body, "Hold", {0, -150}, {200, 200});
     kit::Backdrop(control, kControlColour).sprite = "circle";
     parts.hold = control.AddComponent<engine::VirtualJoystick>();
-    parts.hold->radius = 10;  // the knob gives a little under the finger
+    parts.hold->radius = 10;        // the knob gives a little under the finger
+    parts.hold->SetEnabled(false);  // on only while shown, so the keys never steer it
 
     AddFocusControls(body, task);
     task.SetParts(frame);
@@ -201,7 +202,6 @@ void RegulateTemperatureTask::Stop() {
     isDragging = false;
     _keyHeld = false;
     StopProgressSound();
-    // Off while hidden, so the keys never steer it.
     if (engine::VirtualJoystick* hold = _hold.Get())
         hold->SetEnabled(false);
 }
