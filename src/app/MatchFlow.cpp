@@ -102,6 +102,12 @@ void MatchFlow::RegisterScenes() {
     scenes.Register(std::string(kMainMenuScene), [this](engine::Engine& engine) {
         hud::CreatePopupLayer(engine);
         frontend::LevelLoader::Create(engine);
+        // Back from a room in a window, whether it ended or was lost, the
+        // player carries on from the menu.
+        if (_entered && _screens == MatchScreens::Kind::Window) {
+            _request.kind = PlayRequest::Kind::None;
+            _request.menu = true;
+        }
         if (_request.menu)
             frontend::MainMenuUI::Build(engine);
         // The end screen's tap leads back here: the match is over.

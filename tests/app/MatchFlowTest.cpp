@@ -80,5 +80,25 @@ TEST_F(MatchFlowTest, TheMainMenuAfterTheGameSceneEndsTheFlow) {
     EXPECT_EQ(flow->ExitCode(), 0);
 }
 
+// A window asked for a room straight away has no menu at first; back from
+// the room, ended or lost (the disconnected popup's Home), the player carries
+// on from the menu. Without a window nobody would read it.
+TEST_F(MatchFlowTest, BackFromARoomInAWindowThePlayerHasTheMenu) {
+    for (const auto screens : {MatchScreens::Kind::Window, MatchScreens::Kind::Headless}) {
+        SCOPED_TRACE(screens == MatchScreens::Kind::Window ? "window" : "headless");
+        flow.reset();
+        PlayRequest request;
+        request.kind = PlayRequest::Kind::Public;
+        flow = std::make_unique<MatchFlow>(app.App(), request, screens);
+        Enter(MatchFlow::kMainMenuScene);
+        EXPECT_EQ(app.GetEngine().Find("MainMenu"), nullptr);
+        Enter(MatchFlow::kGameScene);
+        Enter(MatchFlow::kMainMenuScene);
+        EXPECT_EQ(app.GetEngine().Find("MainMenu") != nullptr,
+                  screens == MatchScreens::Kind::Window);
+        EXPECT_TRUE(flow->Finished());
+    }
+}
+
 }  // namespace
 }  // namespace vexor::app
