@@ -6,19 +6,15 @@
 #include <thread>
 
 #include "app/ActionKeys.h"
-#include "app/InitFonts.h"
+#include "app/GameSystem.h"
 #include "app/RequestAnalytics.h"
 #include "app/RouterNoticePopups.h"
 #include "app/SignalWatch.h"
 #include "app/StatusScreen.h"
 #include "audio/SoundClips.h"
-#include "audio/SoundManager.h"
 #include "common/Log.h"
 #include "core/EventManager.h"
 #include "core/EventNames.h"
-#include "core/MainThreadQueue.h"
-#include "core/UpdateManager.h"
-#include "customization/CustomizationManager.h"
 #include "engine/audio/AudioBackend.h"
 #include "engine/audio/AudioNullBackend.h"
 #include "engine/platform/AnalyticsFileSink.h"
@@ -32,7 +28,6 @@
 #include "hud/PopupPrefabs.h"
 #include "net/router/Network.h"
 #include "net/router/NetworkManager.h"
-#include "net/router/PlatformManager.h"
 #include "protocol/PacketHelper.h"
 
 namespace vexor::app {
@@ -40,8 +35,6 @@ namespace vexor::app {
 namespace {
 
 constexpr std::string_view kTag = "client";
-constexpr std::string_view kFpsKey = "FPS";
-constexpr int kHighFps = 60;
 // Long enough for the router to see the session's close frame.
 constexpr double kCloseGraceSeconds = 0.2;
 
@@ -139,6 +132,7 @@ void ClientApp::InstallServices() {
         dataDir / engine::AnalyticsFileSink::kFileName));
     protocol::PacketHelper::SetRequestLog(std::make_unique<RequestAnalytics>());
     net::router::NetworkManager::Deployment = _router;
+    net::router::Network::SetNotices(std::make_unique<RouterNoticePopups>());
 }
 
 // Before the managers boot: their audio comes from the window's mixer.
@@ -159,8 +153,12 @@ void ClientApp::OpenWindow() {
 
 // False when the launch link went to a client already running.
 bool ClientApp::StartLinks() {
-    _links = std::make_unique<engine::DeepLinkService>(
-        engine::Platform::DataDirectory(_options.dataDir));
+    auto socket =
+        engine::DeepLinkService::SocketFor(engine::Platform::DataDirectory(_options.dataDir));
+    if (!socket)
+        Log::Warning(kTag, socket.error(), ": invite links are not forwarded");
+    _links = std::make_unique<engine::DeepLinkService>(socket ? socket.value()
+                                                              : std::filesystem::path());
     if (_links->Start(_options.launchLink) == engine::DeepLinkService::Role::Forwarded) {
         Log::Info(kTag, "the link went to the client already running");
         return false;
@@ -170,45 +168,19 @@ bool ClientApp::StartLinks() {
 
 void ClientApp::Boot() {
     engine::Engine& engine = _app->GetEngine();
-    engine.SetTargetFrameRate(
-        engine::Settings::Current().GetIntOf(kFpsKey, kDefaultFps, {kDefaultFps, kHighFps}));
-    core::MainThreadQueue::initMainThreadQueue(false);
     hud::RegisterPopupPrefabs(_app->GetResources());
     hud::CreatePopupLayer(engine);
+    engine.CreateNode("GameSystem")->AddComponent<GameSystem>(_links.get())->Boot();
 
-    auto* bus = core::EventManager::Make();
+    auto* bus = core::EventManager::i();
     bus->Listen<&ClientApp::OnGameLoaded>(core::EventNames::GameLoaded, this);
     bus->Listen<&ClientApp::OnRoomJoined>(core::EventNames::RoomJoinSucceeded, this);
     bus->Listen<&ClientApp::OnDeepLink>(core::EventNames::DeepLinkReceived, this);
-    net::router::PlatformManager::Make();
-    frontend::UserManager::Make();
-    net::router::Network::SetNotices(std::make_unique<RouterNoticePopups>());
-    net::router::Network::Connect();
-    audio::SoundManager::Make();
-    hud::PopupManager::Make();
-    core::UpdateManager::Make();
-    customization::CustomizationManager::Make();
-    InitFonts();
     _options.play.menu = _desktop && _options.play.kind == PlayRequest::Kind::None;
     _flow = std::make_unique<MatchFlow>(
         *_app, _options.play, _desktop ? MatchScreens::Kind::Window : MatchScreens::Kind::Headless);
     if (auto loaded = _app->Scenes().Load(MatchFlow::kMainMenuScene); !loaded)
         Log::Error(kTag, loaded.error());
-
-    _links->SetHandler([](const engine::DeepLink& link) {
-        // The room code is the link's last path piece.
-        const std::string_view url = link.url;
-        const auto slash = url.rfind('/');
-        if (auto* events = core::EventManager::i())
-            events->Dispatch(
-                core::EventNames::DeepLinkReceived,
-                std::string(slash == std::string_view::npos ? url : url.substr(slash + 1)));
-    });
-    // Links wait for the first scene: the menu acts on them.
-    _linkPoll = engine.AddHook(engine::FramePhase::BeginFrame, [this] {
-        if (!_app->Scenes().ActiveScene().empty())
-            _links->Poll();
-    });
     if (_desktop) {
         BuildStatusScreen();
         FollowActionKeys(_desktop->GetWindow().Input());
@@ -261,7 +233,8 @@ void ClientApp::RunFrames() {
     auto next = std::chrono::steady_clock::now();
     while (!signals.Raised() && !engine::PlatformServices::Current().QuitRequested()) {
         engine.Frame();
-        const int fps = engine.TargetFrameRate() > 0 ? engine.TargetFrameRate() : kDefaultFps;
+        const int fps =
+            engine.TargetFrameRate() > 0 ? engine.TargetFrameRate() : GameSystem::kDefaultFps;
         next += std::chrono::microseconds(1'000'000 / fps);
         const auto now = std::chrono::steady_clock::now();
         if (next < now)
@@ -273,7 +246,6 @@ void ClientApp::RunFrames() {
 }
 
 void ClientApp::Shutdown() {
-    _app->GetEngine().RemoveHook(_linkPoll);
     if (auto* session = net::router::NetworkManager::i()) {
         session->Reload();
         session->Loop().RunFor(kCloseGraceSeconds);

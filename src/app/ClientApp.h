@@ -24,12 +24,12 @@ namespace vexor::app {
 // A screen to open a window on.
 bool HasDisplay();
 
-// One run of the client: opens the window (unless headless or there is no
-// display), installs the platform services, makes the
-// scene-wide managers in boot order (bus, platform facts, account, router
-// session, sound, popups, update registry), then runs frames on the system
-// clock at the stored frame rate until SIGINT, SIGTERM or a quit request.
-// Main thread only.
+// One run of the client: installs the platform services, hands a launch
+// link to a client already running (and ends) or listens for forwarded
+// ones, opens the window (unless headless or there is no display), boots
+// the managers through the boot component (GameSystem), then runs frames on
+// the system clock at the stored frame rate until SIGINT, SIGTERM or a quit
+// request. Main thread only.
 class ClientApp {
   public:
     ClientApp(ClientOptions options, net::router::RouterConfig router);
@@ -53,8 +53,6 @@ class ClientApp {
     engine::sdl::Desktop* GetDesktop() { return _desktop.get(); }
 
   private:
-    static constexpr int kDefaultFps = 30;
-
     void InstallServices();
     void OpenWindow();
     bool StartLinks();
@@ -72,7 +70,6 @@ class ClientApp {
     std::unique_ptr<engine::Application> _app;
     std::unique_ptr<engine::sdl::Desktop> _desktop;
     std::unique_ptr<engine::DeepLinkService> _links;
-    engine::HookHandle _linkPoll;
     std::unique_ptr<MatchFlow> _flow;
     // The window's overlay: over the menu, hidden (F1 shows it) in a match.
     engine::Ref<StatusScreen> _status;

@@ -107,7 +107,6 @@ std::string ClientUsage() {
 Result<ClientOptions> ParseCommandLine(std::span<const std::string_view> args) {
     using R = Result<ClientOptions>;
     ClientOptions options;
-    options.empty = args.empty();
     auto parsed = Table().Parse(args, options, [&options](std::string_view link) {
         if (!options.launchLink.empty())
             return Status::Fail("more than one link: " + std::string(link));
@@ -116,6 +115,7 @@ Result<ClientOptions> ParseCommandLine(std::span<const std::string_view> args) {
     });
     if (!parsed)
         return R::Fail(parsed.error());
+    options.empty = args.size() == (options.launchLink.empty() ? 0u : 1u);
     options.help = parsed.value() == Parsed::Help;
     return R::Ok(std::move(options));
 }

@@ -48,7 +48,8 @@ struct ClientOptions {
     // fast headless (a match a script waits for).
     std::string profile;
 
-    // True when nothing at all was asked for.
+    // True when nothing but, at most, a launch link was asked for (a bare
+    // `vexor`, or the desktop opening a link).
     bool empty = true;
 };
 

@@ -13,6 +13,8 @@
 #include "engine/platform/PlatformServices.h"
 #include "engine/scene/Application.h"
 #include "engine/scene/Node.h"
+#include "frontend/ErrorPopup.h"
+#include "frontend/InviteCode.h"
 #include "frontend/LevelLoader.h"
 #include "frontend/MainMenuUI.h"
 #include "frontend/UserManager.h"
@@ -70,12 +72,14 @@ void MatchFlow::Subscribe(bool listen) {
         bus->Listen<&MatchFlow::OnJoinFailed>(Names::RoomJoinFailed, this);
         bus->Listen<&MatchFlow::OnFindRoomFailed>(Names::FindRoomFailed, this);
         bus->Listen<&MatchFlow::OnGameStarted>(Names::GameStarted, this);
+        bus->Listen<&MatchFlow::OnDeepLink>(Names::DeepLinkReceived, this);
     } else {
         bus->RemoveListener<&MatchFlow::OnGameLoaded>(Names::GameLoaded, this);
         bus->RemoveListener<&MatchFlow::OnStartGameLoad>(Names::StartGameLoad, this);
         bus->RemoveListener<&MatchFlow::OnJoinFailed>(Names::RoomJoinFailed, this);
         bus->RemoveListener<&MatchFlow::OnFindRoomFailed>(Names::FindRoomFailed, this);
         bus->RemoveListener<&MatchFlow::OnGameStarted>(Names::GameStarted, this);
+        bus->RemoveListener<&MatchFlow::OnDeepLink>(Names::DeepLinkReceived, this);
     }
 }
 
@@ -85,6 +89,7 @@ void MatchFlow::LoadStation() {
         Log::Error(kTag, "no data folder: the game scene has no station");
         return;
     }
+    Log::Info(kTag, "content from ", root->string());
     auto map =
         content::StationMap::Load(*root / content::kConfigsFolder / content::kStationMapFile);
     auto clips = match::AvatarPrefab::LoadClips(*root);
@@ -173,6 +178,25 @@ void MatchFlow::AskForMatch() {
         case PlayRequest::Kind::None:
             break;
     }
+}
+
+// Without the menu a link is the request a client launched with nothing
+// asked for takes; one asked for already stays.
+void MatchFlow::OnDeepLink(const core::EventDataPtr& data) {
+    if (_request.menu)
+        return;
+    auto link = core::EventCast<core::EventDataString>(data);
+    const std::string code = frontend::InviteCode::Normalise(link ? link->value : std::string());
+    if (_request.kind != PlayRequest::Kind::None) {
+        Log::Warning(kTag, "already playing as asked; the invite to room \"", code,
+                     "\" is ignored");
+        return;
+    }
+    if (!frontend::InviteCode::HasValidLength(code))
+        return frontend::ShowErrorPopup("error", "Invite code is invalid!");
+    _request.kind = PlayRequest::Kind::Join;
+    _request.roomCode = code;
+    AskForMatch();
 }
 
 void MatchFlow::OnStartGameLoad(const core::EventDataPtr& data) {

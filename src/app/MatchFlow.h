@@ -47,6 +47,7 @@ class MatchFlow final : public engine::Object {
     void OnJoinFailed(const core::EventDataPtr& data);
     void OnFindRoomFailed(const core::EventDataPtr& data);
     void OnGameStarted(const core::EventDataPtr& data);
+    void OnDeepLink(const core::EventDataPtr& data);
     void WatchPopups();
     void Finish(int exitCode);
     void Subscribe(bool listen);

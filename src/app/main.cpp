@@ -11,6 +11,8 @@
 #include "app/CommandLine.h"
 #include "app/LocalPlay.h"
 #include "common/Log.h"
+#include "engine/platform/DeepLinkService.h"
+#include "engine/platform/Platform.h"
 #include "frontend/UserManager.h"
 #include "server/app/ServerConfig.h"
 
@@ -18,9 +20,9 @@ namespace {
 
 using namespace vexor::app;
 
-// A bare `vexor` with no router configured plays locally: a public match on
-// an in-process server, filled by bots; without a display it prints the
-// match and quits when it ends.
+// A bare `vexor` (or one given only a link) with no router configured
+// plays locally: a public match on an in-process server, filled by bots;
+// without a display it prints the match and quits when it ends.
 bool WantsLocalPlay(const ClientOptions& options) {
     return options.local || (options.empty && !std::filesystem::exists(DefaultConfigFile()));
 }
@@ -75,6 +77,20 @@ int RunLocal(ClientOptions options) {
 
 }  // namespace
 
+// A link for the client already running goes to it, and this launch is
+// done; before anything starts (a local server, a window).
+bool ForwardedToRunningClient(const ClientOptions& options) {
+    using vexor::engine::DeepLinkService;
+    if (options.launchLink.empty())
+        return false;
+    auto socket =
+        DeepLinkService::SocketFor(vexor::engine::Platform::DataDirectory(options.dataDir));
+    if (!socket || !DeepLinkService::Forward(socket.value(), options.launchLink))
+        return false;
+    std::cerr << "vexor: the link went to the client already running\n";
+    return true;
+}
+
 int main(int argc, char** argv) {
     const std::vector<std::string_view> args(argv + 1, argv + argc);
     auto options = ParseCommandLine(args);
@@ -86,6 +102,8 @@ int main(int argc, char** argv) {
         std::cout << ClientUsage();
         return 0;
     }
+    if (ForwardedToRunningClient(options.value()))
+        return 0;
     if (WantsLocalPlay(options.value()))
         return RunLocal(std::move(options.value()));
     auto router = ResolveRouter(options.value());

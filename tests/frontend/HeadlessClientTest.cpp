@@ -8,18 +8,21 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "frontend/ClientProcess.h"
 #include "net/router/RouterFixture.h"
+#include "server/app/EmbeddedServer.h"
 
 extern char** environ;
 
@@ -160,6 +163,58 @@ TEST_F(HeadlessClientTest, InviteLinksReachTheClientAlreadyRunning) {
     EXPECT_EQ(router.Count("JO"), 1u) << "the second never joined";
     first.Signal(SIGTERM);
     EXPECT_EQ(first.Wait(3.0), 0);
+}
+
+// A creates a private room; B runs without a request; the desktop opens
+// the room's link (in lower case) in a new `vexor`, which hands it to B and
+// ends; B joins A's room by it.
+TEST_F(HeadlessClientTest, ALinkOpenedWhileTheGameRunsJoinsItsRoomInTheRunningClient) {
+    auto started = server::app::EmbeddedServer::Start(
+        server::app::ServerConfig::Embedded(home / "server", "fast"));
+    ASSERT_TRUE(started) << started.error();
+    server::app::EmbeddedServer& server = *started.value();
+    const std::string address = server.RouterHost() + ":" + std::to_string(server.RouterPort());
+    const auto waitFor = [&](const char* log, const std::string& pattern) {
+        const std::regex re(pattern);
+        std::smatch match;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+        while (std::chrono::steady_clock::now() < end) {
+            const std::string text = Log(log);
+            if (std::regex_search(text, match, re))
+                return match[1].str();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return std::string();
+    };
+    ClientProcess a({"--headless", "--router", address, "--data-dir", (home / "a").string(),
+                     "--play", "private"},
+                    home, "a.log");
+    const std::string room = waitFor("a.log", "room ([A-Z0-9]+) assigned");
+    ASSERT_FALSE(room.empty()) << "A got no room";
+    const std::string dataB = (home / "b").string();
+    ClientProcess b({"--headless", "--router", address, "--data-dir", dataB}, home, "b.log");
+    ASSERT_FALSE(waitFor("b.log", "(main menu: player)").empty()) << "B has no profile";
+
+    std::string lower = room;
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    ClientProcess opened({"--data-dir", dataB, "vexor://join/" + lower}, home, "opened.log");
+    EXPECT_EQ(opened.Wait(5.0), 0) << "it hands the link over and ends";
+    EXPECT_FALSE(waitFor("b.log", "(room " + room + " assigned)").empty());
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+    std::uint64_t joins = 0;
+    while (joins < 2 && std::chrono::steady_clock::now() < end) {
+        joins = 0;
+        for (const auto& game : server.Stats().gameServers)
+            joins += game.joins;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(joins, 2u) << "A and B in the room";
+    a.Signal(SIGTERM);
+    b.Signal(SIGTERM);
+    EXPECT_EQ(a.Wait(3.0), 0);
+    EXPECT_EQ(b.Wait(3.0), 0);
+    server.Stop();
 }
 
 TEST_F(HeadlessClientTest, CommandLineMistakesEndTheRunWithAnError) {

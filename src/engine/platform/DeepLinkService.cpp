@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "common/Log.h"
@@ -75,10 +77,61 @@ bool FromSameUser(int fd) {
     return credentials.uid == ::getuid();
 }
 
+// The user's private folder for sockets: owned by them and closed to others.
+bool IsPrivateFolder(const std::filesystem::path& folder) {
+    struct stat info {};
+    return ::lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+           info.st_uid == ::getuid() && (info.st_mode & 077) == 0;
+}
+
+// FNV-1a: a short, stable name for a data directory.
+std::string HashName(std::string_view text) {
+    std::uint64_t hash = 1469598103934665603ull;
+    for (const char c : text) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ull;
+    }
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string name(16, '0');
+    for (int i = 15; i >= 0; --i, hash >>= 4)
+        name[static_cast<std::size_t>(i)] = kDigits[hash & 0xF];
+    return name;
+}
+
 }  // namespace
 
-DeepLinkService::DeepLinkService(std::filesystem::path dataDir)
-    : _socketPath(std::move(dataDir) / kSocketName) {}
+Result<std::filesystem::path> DeepLinkService::SocketFor(const std::filesystem::path& dataDir) {
+    using R = Result<std::filesystem::path>;
+    std::filesystem::path folder;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime && *runtime == '/') {
+        folder = runtime;
+    } else {
+        folder = "/tmp/vexor-" + std::to_string(::getuid());
+        ::mkdir(folder.c_str(), S_IRWXU);  // an existing one is checked below
+    }
+    if (!IsPrivateFolder(folder))
+        return R::Fail(folder.string() + " is not a folder of this user's alone");
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(dataDir, ec);
+    std::filesystem::path key = (ec ? dataDir : absolute).lexically_normal();
+    if (!key.has_filename())
+        key = key.parent_path();  // "dir/" is "dir"
+    return R::Ok(folder / ("vexor-" + HashName(key.string()) + ".sock"));
+}
+
+bool DeepLinkService::Forward(const std::filesystem::path& socket, std::string_view link) {
+    const std::optional<sockaddr_un> address = Address(socket);
+    bool stale = false;
+    const int running = address ? ConnectToRunning(*address, stale) : -1;
+    if (running < 0)
+        return false;
+    const bool sent = SendAll(running, link);
+    ::close(running);
+    return sent;
+}
+
+DeepLinkService::DeepLinkService(std::filesystem::path socket) : _socketPath(std::move(socket)) {}
 
 DeepLinkService::~DeepLinkService() {
     for (Connection& connection : _connections)
@@ -91,9 +144,9 @@ DeepLinkService::~DeepLinkService() {
 
 DeepLinkService::Role DeepLinkService::Start(std::string_view launchLink) {
     std::optional<sockaddr_un> address = Address(_socketPath);
-    if (!address) {
-        Log::Error(kTag, "socket path ", _socketPath.string(),
-                   " is too long; links are not forwarded");
+    if (_socketPath.empty() || !address) {
+        Log::Error(kTag, "no usable socket path \"", _socketPath.string(),
+                   "\"; links are not forwarded");
         Take(launchLink);
         return Role::Alone;
     }
@@ -192,7 +245,8 @@ bool DeepLinkService::Read(Connection& connection) {
         if (got > 0) {
             connection.received.append(buffer, static_cast<std::size_t>(got));
             if (connection.received.size() > DeepLink::kMaxLength) {
-                Log::Warning(kTag, "dropped a forwarded link longer than ", DeepLink::kMaxLength);
+                // What came so far tells whether it was meant as a link.
+                Take(connection.received);
                 break;
             }
             continue;
@@ -222,6 +276,8 @@ void DeepLinkService::Take(std::string_view text) {
         Log::Warning(kTag, "ignored link: ", link.error());
         return;
     }
+    if (link->roomCode.empty())
+        Log::Warning(kTag, "a link without a valid room code");
     _waiting.push_back(std::move(link.value()));
 }
 

@@ -14,11 +14,13 @@
 namespace vexor::engine {
 
 // Invite links reaching the client: the one it was launched with and those a
-// second instance forwards. The first instance listens on a local socket in
-// the data directory (owner-only, peers of other users refused); a second one
-// launched with a link hands it over and exits. Links are validated
-// (DeepLink::Parse) before anyone sees them; invalid ones are logged and
-// dropped. Main thread only: Poll, from the frame loop, delivers.
+// second instance forwards. The first instance listens on a local socket
+// (SocketFor: one per data directory in the user's private runtime
+// directory; the socket owner-only, peers of other users refused); a second
+// one launched with a link hands it over and exits. Links are parsed
+// (DeepLink::Parse) before anyone sees them; text that is no vexor:// link
+// is logged and dropped. Main thread only: Poll, from the frame loop,
+// delivers.
 class DeepLinkService {
   public:
     enum class Role {
@@ -29,9 +31,16 @@ class DeepLinkService {
     using LinkHandler = std::function<void(const DeepLink&)>;
     using ShortLinkDone = std::function<void(std::optional<std::string> link)>;
 
-    static constexpr std::string_view kSocketName = "link.sock";
+    // The socket of the instance using `dataDir`: in $XDG_RUNTIME_DIR, or
+    // in /tmp/vexor-<uid> (made owner-only) without one; fails when that
+    // folder is not the user's alone.
+    static Result<std::filesystem::path> SocketFor(const std::filesystem::path& dataDir);
+    // Hands `link` to the instance listening on `socket`; false when none
+    // took it.
+    static bool Forward(const std::filesystem::path& socket, std::string_view link);
 
-    explicit DeepLinkService(std::filesystem::path dataDir);
+    // An empty socket path: links are not forwarded either way.
+    explicit DeepLinkService(std::filesystem::path socket);
     ~DeepLinkService();
     DeepLinkService(const DeepLinkService&) = delete;
     DeepLinkService& operator=(const DeepLinkService&) = delete;

@@ -10,7 +10,21 @@ std::unique_ptr<PlatformServices>& Installed() {
     return services;
 }
 
+std::function<void()>& LowMemoryHandler() {
+    static std::function<void()> handler;
+    return handler;
+}
+
 }  // namespace
+
+void PlatformServices::SetLowMemoryHandler(std::function<void()> handler) {
+    LowMemoryHandler() = std::move(handler);
+}
+
+void PlatformServices::RaiseLowMemory() {
+    if (auto handler = LowMemoryHandler())  // a copy: the handler may replace itself
+        handler();
+}
 
 PlatformServices& PlatformServices::Current() {
     static PlatformHeadless fallback;

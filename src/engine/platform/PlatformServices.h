@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -22,6 +23,15 @@ class PlatformServices {
     virtual bool SetClipboardText(std::string_view text) = 0;
     // Whether the address was handed on (to a browser, or a log).
     virtual bool OpenUrl(std::string_view url) = 0;
+
+    // Frees what is cached but drawn nowhere now (rendered labels); the
+    // headless services cache nothing.
+    virtual void UnloadUnusedAssets() {}
+
+    // The system's warning that memory runs short (the window backend
+    // raises it); one handler, kept when the services are replaced.
+    static void SetLowMemoryHandler(std::function<void()> handler);
+    static void RaiseLowMemory();
 
     // The host loop ends the run when it sees the request.
     void RequestQuit() { _quitRequested = true; }

@@ -78,6 +78,8 @@ class SceneManager {
 
     // Empty until the first load completes.
     const std::string& ActiveScene() const { return _active; }
+    // A load waits to switch (held back or due at the end of the frame).
+    bool Loading() const { return !_queue.empty(); }
 
     SceneListenerHandle OnActiveSceneChanged(ChangedListener listener);
     SceneListenerHandle OnSceneLoaded(LoadedListener listener);

@@ -12,7 +12,6 @@ Result<std::unique_ptr<Desktop>> Desktop::Open(Engine& engine, const DesktopOpti
     auto window = Window::Open(options.window);
     if (!window)
         return Result<std::unique_ptr<Desktop>>::Fail(window.error());
-    PlatformServices::SetCurrent(std::make_unique<SdlPlatformServices>());
     if (options.audio) {
         auto mixer = MixerAudioBackend::Open(options.sounds);
         if (mixer)
@@ -26,6 +25,8 @@ Result<std::unique_ptr<Desktop>> Desktop::Open(Engine& engine, const DesktopOpti
 
 Desktop::Desktop(Engine& engine, std::unique_ptr<Window> window)
     : _engine(engine), _window(std::move(window)) {
+    PlatformServices::SetCurrent(
+        std::make_unique<SdlPlatformServices>([this] { _window->Renderer().Text().DropUnused(); }));
     _events = _engine.AddHook(FramePhase::BeginFrame, [this] {
         if (!_window->PumpEvents(_engine))
             PlatformServices::Current().RequestQuit();
@@ -38,6 +39,8 @@ Desktop::Desktop(Engine& engine, std::unique_ptr<Window> window)
 }
 
 Desktop::~Desktop() {
+    // The services outlive the window they freed caches of.
+    PlatformServices::SetCurrent(std::make_unique<SdlPlatformServices>());
     _engine.RemoveHook(_events);
     _engine.RemoveHook(_draw);
 }

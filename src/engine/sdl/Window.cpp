@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "common/Log.h"
+#include "engine/platform/PlatformServices.h"
 #include "engine/scene/Engine.h"
 
 namespace vexor::engine::sdl {
@@ -82,6 +83,10 @@ bool Window::PumpEvents(Engine& engine) {
     while (SDL_PollEvent(&event)) {
         if (event.type == SDL_QUIT) {
             open = false;
+            continue;
+        }
+        if (event.type == SDL_APP_LOWMEMORY) {
+            PlatformServices::RaiseLowMemory();
             continue;
         }
         if (event.type == SDL_KEYDOWN && !event.key.repeat) {

@@ -25,29 +25,32 @@ using testing::TestDirectory;
 TEST(DeepLink, Validation) {
     struct Case {
         std::string text;
-        const char* code;  // null: refused
+        const char* code;  // null: not a link; "": a link whose code is invalid
     };
     const Case cases[] = {
         {"vexor://join/ABCDE", "ABCDE"},
         {"VEXOR://Join/ab12Z/", "ab12Z"},
         {"vexor://join/ABCD", "ABCD"},  // the menu, not the link, judges the length
-        {"vexor://join/" + std::string(32, 'A'), "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"},
-        {"vexor://join/" + std::string(33, 'A'), nullptr},
-        {"vexor://join/", nullptr},
-        {"vexor://join", nullptr},
-        {"vexor://room/ABCDE", nullptr},
+        {"vexor://join/" + std::string(40, 'A'), "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"},
+        {"vexor://join/ABC DE", "ABC DE"},  // the menu drops the spaces
+        {"vexor://join/ABC%20de", "ABC de"},
+        {"vexor://join/AB/CDE", "CDE"},  // the last path piece
+        {"vexor://join/../../etc", "etc"},
+        {"vexor://join/", ""},
+        {"vexor://join", ""},
+        {"vexor://room/ABCDE", ""},
+        {"vexor://join//", ""},
+        {"vexor://join/ABCDE?x=1", ""},
+        {"vexor://join/ABC%2", ""},
+        {"vexor://join/ABC%zz", ""},
+        {"vexor://join/AB%2FCD", ""},
+        {"vexor://join/ÄBCDE", ""},
+        {std::string("vexor://join/AB\0CD", 18), ""},
+        {"vexor://join/A" + std::string(300, 'B'), ""},
         {"https://join/ABCDE", nullptr},
         {"vexor:join/ABCDE", nullptr},
-        {"vexor://join/AB/CDE", nullptr},
-        {"vexor://join/../../etc", nullptr},
-        {"vexor://join/ABCDE?x=1", nullptr},
-        {"vexor://join/ABC DE", nullptr},
-        {"vexor://join/ABC%20", nullptr},
-        {"vexor://join/ÄBCDE", nullptr},
-        {std::string("vexor://join/AB\0CD", 18), nullptr},
-        {"vexor://join//", nullptr},
+        {"javascript:alert(1)", nullptr},
         {"", nullptr},
-        {"vexor://join/A" + std::string(300, 'B'), nullptr},
     };
     for (const Case& c : cases) {
         Result<DeepLink> link = DeepLink::Parse(c.text);
@@ -57,7 +60,7 @@ TEST(DeepLink, Validation) {
             continue;
         }
         ASSERT_TRUE(link.ok()) << c.text << ": " << link.error();
-        EXPECT_EQ(link->roomCode, c.code);
+        EXPECT_EQ(link->roomCode, c.code) << c.text;
         EXPECT_EQ(link->url, std::string("vexor://join/") + c.code) << "plain form";
     }
 }
@@ -75,7 +78,7 @@ class DeepLinkServiceTest : public ::testing::Test {
 };
 
 TEST_F(DeepLinkServiceTest, LaunchLinkWaitsForTheHandler) {
-    DeepLinkService service(dir.Path());
+    DeepLinkService service(dir / "link.sock");
     EXPECT_EQ(service.Start("vexor://join/ABCDE"), DeepLinkService::Role::Listening);
     service.Poll();  // no handler yet: kept
     EXPECT_EQ(Received(service), std::vector<std::string>{"ABCDE"});
@@ -83,28 +86,29 @@ TEST_F(DeepLinkServiceTest, LaunchLinkWaitsForTheHandler) {
 }
 
 TEST_F(DeepLinkServiceTest, SecondInstanceForwardsItsLinkAndLeaves) {
-    DeepLinkService first(dir.Path());
+    DeepLinkService first(dir / "link.sock");
     ASSERT_EQ(first.Start(""), DeepLinkService::Role::Listening);
     struct stat info {};
     ASSERT_EQ(::stat((dir / "link.sock").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 
     {
-        DeepLinkService second(dir.Path());
+        DeepLinkService second(dir / "link.sock");
         EXPECT_EQ(second.Start("vexor://join/QWERTY"), DeepLinkService::Role::Forwarded);
     }
     {
-        DeepLinkService plain(dir.Path());
+        DeepLinkService plain(dir / "link.sock");
         EXPECT_EQ(plain.Start(""), DeepLinkService::Role::Alone) << "no link: runs beside";
     }
     {
         CapturedLog log;
-        DeepLinkService bad(dir.Path());
+        DeepLinkService bad(dir / "link.sock");
         EXPECT_EQ(bad.Start("vexor://join/<script>"), DeepLinkService::Role::Forwarded);
         first.Poll();
-        EXPECT_EQ(log.lines.size(), 2u) << "handed over, then refused by the first";
+        EXPECT_EQ(log.lines.size(), 2u) << "handed over, then found without a code";
     }
-    EXPECT_EQ(Received(first), std::vector<std::string>{"QWERTY"});
+    EXPECT_EQ(Received(first), (std::vector<std::string>{"QWERTY", ""}))
+        << "the invalid one arrives without its code";
     EXPECT_TRUE(std::filesystem::exists(dir / "link.sock")) << "others leave the socket be";
 }
 
@@ -118,14 +122,14 @@ TEST_F(DeepLinkServiceTest, ASocketLeftByADeadInstanceIsTakenOver) {
         ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
         ::close(fd);
     }
-    DeepLinkService service(dir.Path());
+    DeepLinkService service(dir / "link.sock");
     EXPECT_EQ(service.Start("vexor://join/ZXCVB"), DeepLinkService::Role::Listening);
     EXPECT_EQ(Received(service), std::vector<std::string>{"ZXCVB"});
 }
 
-TEST_F(DeepLinkServiceTest, OversizedOrInvalidForwardedLinksAreDropped) {
+TEST_F(DeepLinkServiceTest, BadForwardedLinksArriveWithoutACodeOrAreDropped) {
     CapturedLog log;
-    DeepLinkService first(dir.Path());
+    DeepLinkService first(dir / "link.sock");
     ASSERT_EQ(first.Start("vexor://join/"), DeepLinkService::Role::Listening);
     auto send = [&](const std::string& text) {
         int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -137,16 +141,18 @@ TEST_F(DeepLinkServiceTest, OversizedOrInvalidForwardedLinksAreDropped) {
         ::close(fd);
     };
     send("vexor://join/" + std::string(5000, 'A'));
+    send(std::string(5000, 'x'));
     send("javascript:alert(1)");
     send("vexor://join/GOOD1");
-    EXPECT_EQ(Received(first), std::vector<std::string>{"GOOD1"});
-    EXPECT_EQ(log.lines.size(), 3u) << "the empty launch code and two forwarded links";
+    EXPECT_EQ(Received(first), (std::vector<std::string>{"", "", "GOOD1"}))
+        << "the empty launch code, the oversized link, then the good one";
+    EXPECT_EQ(log.lines.size(), 4u) << "each bad one named";
 }
 
 TEST_F(DeepLinkServiceTest, LinksFromOtherUsersAreRefused) {
     if (::getuid() != 0)
         GTEST_SKIP() << "needs root to act as another user";
-    DeepLinkService first(dir.Path());
+    DeepLinkService first(dir / "link.sock");
     ASSERT_EQ(first.Start(""), DeepLinkService::Role::Listening);
     // Past the file mode, so the peer check itself is what refuses.
     ::chmod(dir.Path().c_str(), 0755);
@@ -174,9 +180,42 @@ TEST_F(DeepLinkServiceTest, LinksFromOtherUsersAreRefused) {
     EXPECT_EQ(log.lines.size(), 1u);
 }
 
+// One socket per data directory, in a folder only this user can enter.
+TEST_F(DeepLinkServiceTest, SocketsLiveInTheUsersPrivateRuntimeFolder) {
+    const std::filesystem::path runtime = dir / "run";
+    std::filesystem::create_directory(runtime);
+    ::chmod(runtime.c_str(), 0700);
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    auto a = DeepLinkService::SocketFor("/home/p/.config/vexor");
+    auto same = DeepLinkService::SocketFor("/home/p/.config/../.config/vexor/");
+    auto b = DeepLinkService::SocketFor("/tmp/other");
+    ASSERT_TRUE(a && same && b);
+    EXPECT_EQ(a->parent_path(), runtime);
+    EXPECT_EQ(a.value(), same.value());
+    EXPECT_NE(a.value(), b.value());
+
+    DeepLinkService first(a.value());
+    ASSERT_EQ(first.Start(""), DeepLinkService::Role::Listening);
+    EXPECT_TRUE(DeepLinkService::Forward(same.value(), "vexor://join/RUN42"));
+    EXPECT_FALSE(DeepLinkService::Forward(b.value(), "vexor://join/RUN42"))
+        << "nobody listens there";
+    EXPECT_EQ(Received(first), std::vector<std::string>{"RUN42"});
+
+    ::chmod(runtime.c_str(), 0755);
+    EXPECT_FALSE(DeepLinkService::SocketFor("/tmp/other")) << "others can enter it";
+    ::setenv("XDG_RUNTIME_DIR", "relative/run", 1);
+    auto fallback = DeepLinkService::SocketFor("/tmp/other");
+    ASSERT_TRUE(fallback) << fallback.error();
+    EXPECT_EQ(fallback->parent_path(), "/tmp/vexor-" + std::to_string(::getuid()));
+    struct stat info {};
+    ASSERT_EQ(::lstat(fallback->parent_path().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 077, 0u);
+    ::unsetenv("XDG_RUNTIME_DIR");
+}
+
 TEST_F(DeepLinkServiceTest, TooLongASocketPathStillDeliversTheLaunchLink) {
     CapturedLog log;
-    DeepLinkService service(dir / std::string(120, 'd'));
+    DeepLinkService service(dir / std::string(120, 'd') / "link.sock");
     EXPECT_EQ(service.Start("vexor://join/ABCDE"), DeepLinkService::Role::Alone);
     EXPECT_EQ(Received(service), std::vector<std::string>{"ABCDE"});
     EXPECT_EQ(log.lines.size(), 1u);
