@@ -270,6 +270,11 @@ void MainMenuUI::Start() {
             toggle->GetComponent<engine::Toggle>()->SetIsOn(true);
     if (settings.GetInt(kRateUsDoneKey, 0) == 1)
         HideRateUsAttention();
+    else if (Node* attention = _rateUsAttention.Get(); attention && !_rateUsPulse.IsActive())
+        _rateUsPulse =
+            engine::Tweens::Of(GetEngine())
+                .Scale(*attention, {kRateUsPulseScale, kRateUsPulseScale, 1}, kRateUsPulseSeconds)
+                .SetLoops(-1, engine::LoopType::Yoyo);
 }
 
 void MainMenuUI::OnDestroy() {
@@ -362,6 +367,7 @@ void MainMenuUI::HideLoadingView() {
 }
 
 void MainMenuUI::HideRateUsAttention() {
+    _rateUsPulse.Kill();
     if (Node* attention = _rateUsAttention.Get())
         attention->SetActive(false);
 }

@@ -38,6 +38,9 @@ class MainMenuUI final : public engine::Behaviour {
     static constexpr std::string_view kRateUsShownKey = "RateUsShownTimes";
     static constexpr std::size_t kNameLimit = 12;
     static constexpr float kMusicVolume = 0.3f;
+    // The rate-us badge's attention: it swells to this scale and back.
+    static constexpr float kRateUsPulseScale = 1.3f;
+    static constexpr double kRateUsPulseSeconds = 0.6;
 
     // The menu's node tree, in the scene being built (beside its LevelLoader).
     static MainMenuUI& Build(engine::Engine& engine);
@@ -114,6 +117,7 @@ class MainMenuUI final : public engine::Behaviour {
     bool _loadingScene = false;
     bool _profileAnnounced = false;
     engine::TweenHandle _barTween;
+    engine::TweenHandle _rateUsPulse;
 };
 
 }  // namespace vexor::frontend

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/EventManager.h"
 #include "core/EventNames.h"
 #include "engine/platform/PlatformHeadless.h"
@@ -263,6 +265,62 @@ TEST_F(MainMenuTest, AnInvalidLinkCodeIsRefusedAndAValidOneWaitsForTheProfile) {
     Settle();
     ASSERT_EQ(router.Count("FR"), 1u);
     EXPECT_EQ(Str(router.Received("FR")[0]->As<Packets::FindRoom>()->RoomID()), "XYZ123");
+}
+
+// Link codes as the links bring them (a malformed link brings none).
+TEST_F(MainMenuTest, LinkCodesAreLookedUpAsRoomIdsOrCalledInvalid) {
+    struct Case {
+        std::string code;
+        std::string_view lookedUp;  // empty: refused
+    };
+    const Case cases[] = {
+        {"qk7z2", "QK7Z2"},
+        {"QK7 Z2M", "QK7Z2M"},
+        {"abcdefghij", "ABCDEFGHIJ"},
+        {"abcdefghijk", ""},
+        {std::string(40, 'A'), ""},
+        {"abcd", ""},
+        {"", ""},
+    };
+    OpenMenu();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        const auto asked = router.Count("FR");
+        core::EventManager::i()->Dispatch(core::EventNames::DeepLinkReceived, c.code);
+        Settle();
+        if (c.lookedUp.empty()) {
+            EXPECT_EQ(router.Count("FR"), asked) << "nothing is sent";
+            EXPECT_EQ(PopupMessage(), "Invite code is invalid!");
+            Confirm();
+            continue;
+        }
+        ASSERT_EQ(router.Count("FR"), asked + 1);
+        EXPECT_EQ(Str(router.Received("FR").back()->As<Packets::FindRoom>()->RoomID()), c.lookedUp);
+        EXPECT_TRUE(popups->IsOpen(Popup::Wait));
+        popups->Close(Popup::Wait);
+    }
+}
+
+// The rate-us badge swells and shrinks for attention until the player
+// opens the rate-us popup.
+TEST_F(MainMenuTest, TheRateUsBadgePulsesUntilThePlayerRates) {
+    OpenMenu();
+    engine::Node& badge = MenuNode("MainMenu/MainView/RateUs/Attention");
+    ASSERT_TRUE(badge.ActiveSelf());
+    float largest = 1;
+    for (int frame = 0; frame < 40; ++frame) {
+        Advance(1.0 / 30);
+        largest = std::max(largest, badge.LocalScale().x);
+    }
+    EXPECT_NEAR(largest, MainMenuUI::kRateUsPulseScale, 0.05f);
+    EXPECT_LT(badge.LocalScale().x, largest) << "and back";
+
+    ASSERT_TRUE(Press("MainMenu/MainView/RateUs"));
+    EXPECT_TRUE(popups->IsOpen(Popup::RateUs));
+    EXPECT_FALSE(badge.ActiveSelf());
+    const float still = badge.LocalScale().x;
+    Advance(0.4);
+    EXPECT_EQ(badge.LocalScale().x, still) << "the pulse ends with it";
 }
 
 TEST_F(MainMenuTest, BackFromAMatchTheMenuStartsCleanAndKeepsTheName) {
