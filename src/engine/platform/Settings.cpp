@@ -130,7 +130,7 @@ class MemberSalvage final : public nlohmann::json_sax<json> {
     }
 
   private:
-    struct Open_ {
+    struct OpenContainer {
         json value;
         std::string key;
     };
@@ -162,7 +162,7 @@ class MemberSalvage final : public nlohmann::json_sax<json> {
         if (!_rootOpen)
             return NotAnObject();
         if (!_open.empty()) {
-            Open_& parent = _open.back();
+            OpenContainer& parent = _open.back();
             if (parent.value.is_object())
                 parent.value[parent.key] = std::move(value);
             else
@@ -195,7 +195,7 @@ class MemberSalvage final : public nlohmann::json_sax<json> {
     bool _tainted = false;
     std::string _key;
     std::optional<json> _number;
-    std::vector<Open_> _open;
+    std::vector<OpenContainer> _open;
 };
 
 struct Loaded {
