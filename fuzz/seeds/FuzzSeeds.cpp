@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "common/Log.h"
+#include "engine/platform/DeepLink.h"
 #include "engine/platform/Settings.h"
 #include "engine/ui/RichText.h"
 #include "net/router/Network.h"
@@ -321,6 +322,15 @@ void ContentSeeds(Corpus& corpus, const fs::path& source, const fs::path& data) 
         corpus.Write("engine-animator", clip, Read(source / "data" / "anim" / clip));
 }
 
+void LinkSeeds(Corpus& corpus) {
+    const std::string link = engine::DeepLink::ForRoom("ABCDEF").url;
+    for (const char* target : {"engine-deeplink-socket", "engine-deeplink"}) {
+        corpus.Write(target, "link", Text(link));
+        corpus.Write(target, "upper-case", Text("VEXOR://JOIN/abcdef"));
+        corpus.Write(target, "no-code", Text("vexor://join/"));
+    }
+}
+
 void TextSeeds(Corpus& corpus) {
     using engine::RichText;
     const Color red{1, 0, 0, 1};
@@ -349,6 +359,7 @@ int main(int argc, char** argv) {
     FileSeeds(corpus, scratch);
     ContentSeeds(corpus, argv[2], argv[3]);
     TextSeeds(corpus);
+    LinkSeeds(corpus);
     fs::remove_all(scratch);
     std::cout << corpus.Written() << " seeds in " << argv[1] << "\n";
     return 0;
