@@ -23,6 +23,7 @@
 #include "engine/platform/PlatformHeadless.h"
 #include "engine/platform/Settings.h"
 #include "engine/sdl/Desktop.h"
+#include "frontend/MainMenuUI.h"
 #include "frontend/UserManager.h"
 #include "hud/PopupManager.h"
 #include "hud/PopupPrefabs.h"
@@ -90,6 +91,7 @@ ClientApp::~ClientApp() {
     _desktop.reset();
     _app.reset();
     protocol::PacketHelper::SetRequestLog(nullptr);
+    frontend::MainMenuUI::ChatServerLink.clear();
     engine::Analytics::SetSink(nullptr);
     engine::AudioBackend::SetCurrent(nullptr);
     engine::PlatformServices::SetCurrent(nullptr);
@@ -133,6 +135,7 @@ void ClientApp::InstallServices() {
     protocol::PacketHelper::SetRequestLog(std::make_unique<RequestAnalytics>());
     net::router::NetworkManager::Deployment = _router;
     net::router::Network::SetNotices(std::make_unique<RouterNoticePopups>());
+    frontend::MainMenuUI::ChatServerLink = ResolveChatServer(_options);
 }
 
 // Before the managers boot: their audio comes from the window's mixer.

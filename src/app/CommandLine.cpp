@@ -1,7 +1,11 @@
 #include "app/CommandLine.h"
 
+#include <algorithm>
 #include <cctype>
+#include <fstream>
+#include <nlohmann/json.hpp>
 
+#include "common/Log.h"
 #include "common/Options.h"
 #include "engine/platform/Settings.h"
 
@@ -18,6 +22,14 @@ bool IsRoomCode(std::string_view code) {
         if (!std::isalnum(static_cast<unsigned char>(c)))
             return false;
     return true;
+}
+
+// A web address with nothing in it that could end it early.
+bool IsWebLink(std::string_view link) {
+    constexpr std::size_t kMaxLink = 512;
+    if (link.size() > kMaxLink || !(link.starts_with("https://") || link.starts_with("http://")))
+        return false;
+    return std::all_of(link.begin(), link.end(), [](char c) { return c > ' ' && c < 0x7f; });
 }
 
 const OptionTable<ClientOptions>& Table() {
@@ -49,6 +61,14 @@ const OptionTable<ClientOptions>& Table() {
             {"--config", "FILE",
              "the deployment config (default $XDG_CONFIG_HOME/vexor/client.json)",
              Path(&O::configFile)},
+            {"--chat-server", "URL",
+             "the players' chat server invite link (default: the config file's chatServer)",
+             [](O& o, std::string_view value) {
+                 if (!IsWebLink(value))
+                     return Status::Fail("an http:// or https:// address");
+                 o.chatServer = std::string(value);
+                 return Status::Ok();
+             }},
             {"--play", "public|private",
              "once the profile is loaded, join a public match or make a private room",
              [](O& o, std::string_view value) {
@@ -118,6 +138,27 @@ Result<ClientOptions> ParseCommandLine(std::span<const std::string_view> args) {
     options.empty = args.size() == (options.launchLink.empty() ? 0u : 1u);
     options.help = parsed.value() == Parsed::Help;
     return R::Ok(std::move(options));
+}
+
+std::string ResolveChatServer(const ClientOptions& options) {
+    if (!options.chatServer.empty())
+        return options.chatServer;
+    constexpr std::uintmax_t kMaxConfigBytes = 1 << 20;
+    const auto file = options.configFile.empty() ? DefaultConfigFile() : options.configFile;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec) ||
+        std::filesystem::file_size(file, ec) > kMaxConfigBytes || ec)
+        return {};
+    std::ifstream in(file, std::ios::binary);
+    const auto config = nlohmann::json::parse(in, nullptr, false);
+    if (!config.is_object() || !config.contains("chatServer"))
+        return {};
+    const auto& link = config["chatServer"];
+    if (!link.is_string() || !IsWebLink(link.get<std::string>())) {
+        Log::Warning("client", file.string(), ": \"chatServer\" is not an http(s) address");
+        return {};
+    }
+    return link.get<std::string>();
 }
 
 std::filesystem::path DefaultConfigFile() {

@@ -39,6 +39,8 @@ struct ClientOptions {
     std::filesystem::path configFile;
     // A vexor:// invite link the client was launched with.
     std::string launchLink;
+    // The players' chat server invite link; empty: the config file's.
+    std::string chatServer;
 
     PlayRequest play;
     // The reference server and bots in this process, the client pointed at it.
@@ -64,6 +66,11 @@ Result<ClientOptions> ParseCommandLine(std::span<const std::string_view> args);
 // The router of this run: the config file's, then the command line's; an
 // error when neither names a host or the result is not usable.
 Result<net::router::RouterConfig> ResolveRouter(const ClientOptions& options);
+
+// The players' chat server invite link of this run: the command line's,
+// else the config file's "chatServer" when it is a web address; empty when
+// none is set (a bad one is logged and left out).
+std::string ResolveChatServer(const ClientOptions& options);
 
 // The config file a run reads when none is given.
 std::filesystem::path DefaultConfigFile();

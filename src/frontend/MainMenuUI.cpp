@@ -12,6 +12,7 @@
 #include "core/EventNames.h"
 #include "core/GameEvents.h"
 #include "engine/platform/Platform.h"
+#include "engine/platform/PlatformServices.h"
 #include "engine/platform/Settings.h"
 #include "engine/scene/Application.h"
 #include "engine/scene/Engine.h"
@@ -179,10 +180,18 @@ MainMenuUI& MainMenuUI::Build(engine::Engine& engine) {
         x += 240;
     }
 
-    SizedButton(main, "Settings", "Settings", {-130, -260}, {220, 56},
+    // The bottom row, centred: the chat server's button only with a link.
+    const bool chatServer = !ChatServerLink.empty();
+    const float step = chatServer ? 250 : 130;
+    SizedButton(main, "Settings", "Settings", {-step, -260}, {220, 56},
                 kit::Handler(menu, &MainMenuUI::ShowSettingPopup));
-    engine::Button& rateUs = SizedButton(main, "RateUs", "Rate us", {130, -260}, {220, 56},
-                                         kit::Handler(menu, &MainMenuUI::OnClickRateUsButton));
+    engine::Button& rateUs =
+        SizedButton(main, "RateUs", "Rate us", {chatServer ? 0 : step, -260}, {220, 56},
+                    kit::Handler(menu, &MainMenuUI::OnClickRateUsButton));
+    SizedButton(main, "ChatServer", "Chat server", {step, -260}, {220, 56},
+                kit::Handler(menu, &MainMenuUI::OnClickChatServer))
+        .GetNode()
+        .SetActive(chatServer);
     Node& attention = kit::Box(rateUs.GetNode(), "Attention", {100, 22}, {22, 22});
     kit::Backdrop(attention, {0.9f, 0.2f, 0.2f, 1});
     menu._rateUsAttention = &attention;
@@ -457,6 +466,11 @@ void MainMenuUI::OnClickRateUsButton() {
     core::GameEvents::LogAnalyticsEvent(Keys::RateUsClicked);
     OpenPopup(Popup::RateUs);
     HideRateUsAttention();
+}
+
+void MainMenuUI::OnClickChatServer() {
+    if (ChatServerLink.empty() || !engine::PlatformServices::Current().OpenUrl(ChatServerLink))
+        Log::Warning(kTag, "the chat server link could not be opened");
 }
 
 void MainMenuUI::ShowSettingPopup() {

@@ -42,6 +42,10 @@ class MainMenuUI final : public engine::Behaviour {
     static constexpr float kRateUsPulseScale = 1.3f;
     static constexpr double kRateUsPulseSeconds = 0.6;
 
+    // The players' chat server invite link (a deployment setting); its
+    // button shows only when there is one.
+    static inline std::string ChatServerLink;
+
     // The menu's node tree, in the scene being built (beside its LevelLoader).
     static MainMenuUI& Build(engine::Engine& engine);
 
@@ -54,6 +58,8 @@ class MainMenuUI final : public engine::Behaviour {
     void OnClickBack();
     void OnClickRateUsButton();
     void ShowSettingPopup();
+    // Opens the players' chat server (ChatServerLink) in the browser.
+    void OnClickChatServer();
     void SetChatLanguage(int lang);
     void SetVexorCount(int count);
     void OnClickCreatePanel();

@@ -323,6 +323,23 @@ TEST_F(MainMenuTest, TheRateUsBadgePulsesUntilThePlayerRates) {
     EXPECT_EQ(badge.LocalScale().x, still) << "the pulse ends with it";
 }
 
+// The chat server's button shows only with a link and opens it.
+TEST_F(MainMenuTest, TheChatServerButtonOpensTheDeploymentsLink) {
+    MainMenuUI::ChatServerLink = "https://chat.example.org/invite/vexor";
+    OpenMenu();
+    ASSERT_TRUE(MenuNode("MainMenu/MainView/ChatServer").ActiveSelf());
+    ASSERT_TRUE(Press("MainMenu/MainView/ChatServer"));
+    auto& platform = dynamic_cast<engine::PlatformHeadless&>(engine::PlatformServices::Current());
+    EXPECT_EQ(platform.OpenedUrls(),
+              std::vector<std::string>{"https://chat.example.org/invite/vexor"});
+
+    MainMenuUI::ChatServerLink.clear();
+    ASSERT_TRUE(app.Scenes().Load("MainMenu"));
+    app.Step(0);
+    app.Step(0);
+    EXPECT_FALSE(MenuNode("MainMenu/MainView/ChatServer").ActiveSelf()) << "no link, no button";
+}
+
 TEST_F(MainMenuTest, BackFromAMatchTheMenuStartsCleanAndKeepsTheName) {
     OpenMenu("Nova");
     ASSERT_TRUE(Press("MainMenu/MainView/NameView/Edit"));

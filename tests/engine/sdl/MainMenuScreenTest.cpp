@@ -120,6 +120,23 @@ TEST_F(MainMenuScreenTest, TheMenuWaitsForTheProfileThenShowsThePlayerAndTheirCh
     EXPECT_EQ(TextAt("MainMenu/MainView/NameView/name"), "Nova");
 }
 
+// With the deployment's chat server link the bottom row holds its button,
+// which a click opens.
+TEST_F(MainMenuScreenTest, TheChatServerButtonJoinsTheBottomRowWithALink) {
+    frontend::MainMenuUI::ChatServerLink = "https://chat.example.org/vexor";
+    ASSERT_TRUE(_fixture->App().Scenes().Load("MainMenu"));
+    Frames(2);
+    ProfileArrives("Nova");
+    Frames(1, "menu_chat_server");
+    const Pixel accent = Of(hud::kit::kAccentColour);
+    for (float x : {-250.f, 0.f, 250.f})
+        EXPECT_TRUE(Near(_fixture->At(Px(x + 90, -260).x, Px(x + 90, -260).y), accent, 20)) << x;
+    Click(Px(250, -260));
+    auto& platform = dynamic_cast<PlatformHeadless&>(PlatformServices::Current());
+    EXPECT_EQ(platform.OpenedUrls(), std::vector<std::string>{"https://chat.example.org/vexor"});
+    frontend::MainMenuUI::ChatServerLink.clear();
+}
+
 TEST_F(MainMenuScreenTest, ThePrivateRoomPanelsAreClickedThrough) {
     ProfileArrives("Nova");
     WindowFixture& f = *_fixture;
