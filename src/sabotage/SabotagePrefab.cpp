@@ -34,11 +34,7 @@ engine::Image& FullScreen(engine::Node& canvas, std::string name, Color colour) 
 }
 
 tasks::Pointer& MakePointer(engine::Node& canvas, int index) {
-    engine::Node& arrow = *canvas.CreateChild("SabotagePointer" + std::to_string(index));
-    arrow.Rect().sizeDelta = {44, 44};
-    kit::Backdrop(arrow, kDangerColour).sprite = "arrow";
-    arrow.SetLocalScale({0, 0, 1});
-    return *arrow.AddComponent<tasks::Pointer>();
+    return tasks::Pointer::Build(canvas, "SabotagePointer" + std::to_string(index), kDangerColour);
 }
 
 }  // namespace

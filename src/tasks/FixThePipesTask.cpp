@@ -45,8 +45,8 @@ engine::AnimatorController CellAnimations() {
     return controller;
 }
 
-// A pipe's graphics: a hub and one arm toward each side; which arms show
-// follows the orientation (the UI draws no rotation).
+// A pipe's graphics: a hub and one arm toward each side; the arms of the
+// pipe's shape at rotation 0 show and the cell's rotation turns them.
 void AddArms(engine::Node& cell) {
     engine::Node& pipe = *cell.CreateChild("Pipe");
     pipe.Rect().sizeDelta = {200, 200};
@@ -186,6 +186,7 @@ void FixThePipesTask::Reset() {
     const float turn =
         _firstMove == PipeMove::R ? -90.0f : (_firstMove == PipeMove::D ? 180.0f : 0);
     start->SetLocalRotation({0, 0, turn});
+    start->Child(0)->SetLocalRotation({0, 0, -turn});  // the water stays level
     m_Path.push_back(source);
     for (std::size_t i = 1; i + 1 < layout.path.size(); ++i) {
         const Cell cell = layout.path[i];
@@ -344,12 +345,18 @@ void FixThePipesTask::ShowCells() {
         if (!node)
             continue;
         const bool end = i == 0 || i + 1 == m_Path.size();
-        std::array<bool, 4> open = PipeGrid::Openings(At(m_Orientations, m_Path[i]));
-        if (end) {
-            // The tank opens toward its neighbour on the path.
-            const Cell next = m_Path[i == 0 ? std::min<std::size_t>(1, m_Path.size() - 1) : i - 1];
-            const int dc = next.col - m_Path[i].col;
-            const int dr = next.row - m_Path[i].row;
+        // The arms are the pipe's shape at rotation 0; the cell's rotation
+        // turns them as drawn.
+        std::array<bool, 4> open = PipeGrid::Openings(PipeGrid::IsStraight(At(m_Ans, m_Path[i]))
+                                                          ? PipeOrientation::Vertical
+                                                          : PipeOrientation::TopRight);
+        if (i == 0) {
+            open = {true, false, false, false};  // the source is turned toward the first pipe
+        } else if (end) {
+            // The drain, unturned, opens toward the last pipe.
+            const Cell prev = m_Path[i - 1];
+            const int dc = prev.col - m_Path[i].col;
+            const int dr = prev.row - m_Path[i].row;
             open = {dr<0, dc> 0, dr > 0, dc < 0};
         }
         const engine::AnimatorStateInfo state =

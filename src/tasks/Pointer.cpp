@@ -6,6 +6,8 @@
 
 #include "engine/scene/Camera.h"
 #include "engine/scene/Node.h"
+#include "engine/ui/Image.h"
+#include "hud/UiKit.h"
 
 namespace vexor::tasks {
 namespace {
@@ -31,6 +33,18 @@ Vec2 Edge(float x, float y) {
 }
 
 }  // namespace
+
+Pointer& Pointer::Build(engine::Node& canvas, std::string name, Color colour) {
+    namespace kit = hud::kit;
+    engine::Node& node = *canvas.CreateChild(std::move(name));
+    node.Rect().sizeDelta = {44, 44};
+    // The arrow picture points right; turned a quarter clockwise it points down.
+    engine::Node& arrow = kit::Stretch(node, "Arrow");
+    arrow.SetLocalRotation({0, 0, -90});
+    kit::Backdrop(arrow, colour).sprite = "arrow";
+    node.SetLocalScale({0, 0, 1});
+    return *node.AddComponent<Pointer>();
+}
 
 Pointer::Placement Pointer::Place(Vec3 d, Vec2 q, Vec2 screen) {
     const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);

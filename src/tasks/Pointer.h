@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "common/Math.h"
 #include "engine/scene/Behaviour.h"
 #include "engine/scene/Ref.h"
@@ -29,6 +31,10 @@ class Pointer final : public engine::Behaviour {
     // the target's screen point `q` (bottom-left origin, y up) on a screen of
     // `screen` units.
     static Placement Place(Vec3 d, Vec2 q, Vec2 screen);
+
+    // The arrow node `name` under `canvas`, hidden until a target is set:
+    // at rotation 0 it points down, as it stands above an on-screen target.
+    static Pointer& Build(engine::Node& canvas, std::string name, Color colour);
 
     // UI units per world unit when the camera node has no orthographic
     // camera, and the screen, for the target's screen point.

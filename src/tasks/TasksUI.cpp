@@ -84,11 +84,8 @@ TasksUI& TasksUI::Build(engine::Node& canvas) {
     engine::Node& room = TopLeft(root, "RoomName", {0, 150 + kRowHeight * kRows}, {kWidth, 30});
     parts.roomName = engine::Ref<engine::Text>(&LeftText(room, "", kit::kSmallSize));
 
-    engine::Node& arrow = *canvas.CreateChild("TaskPointer");
-    arrow.Rect().sizeDelta = {44, 44};
-    kit::Backdrop(arrow, kit::kAccentColour).sprite = "arrow";
-    parts.pointer = engine::Ref<Pointer>(arrow.AddComponent<Pointer>());
-    arrow.SetLocalScale({0, 0, 1});
+    parts.pointer =
+        engine::Ref<Pointer>(&Pointer::Build(canvas, "TaskPointer", kit::kAccentColour));
 
     TasksUI& ui = *root.AddComponent<TasksUI>(std::move(parts));
     for (std::size_t i = 0; i < kRows; ++i) {

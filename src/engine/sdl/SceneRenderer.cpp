@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "common/Log.h"
@@ -75,6 +76,21 @@ bool Disabled(const Node& node) {
 
 Color Shaded(Color color, float shade) {
     return {color.r * shade, color.g * shade, color.b * shade, color.a};
+}
+
+constexpr float kRadians = 3.14159265358979f / 180;
+
+// `r` moved as a turn by `angle` degrees (clockwise) about `about` moves its
+// centre; drawn turned by `angle` about its own centre, it then lies where
+// the turned whole puts it.
+ScreenRect TurnedAbout(const ScreenRect& r, float angle, Vec2 about) {
+    if (angle == 0)
+        return r;
+    const float c = std::cos(angle * kRadians);
+    const float s = std::sin(angle * kRadians);
+    const Vec2 d = r.Center() - about;
+    const Vec2 center = about + Vec2{c * d.x - s * d.y, s * d.x + c * d.y};
+    return {center.x - r.w / 2, center.y - r.h / 2, r.w, r.h};
 }
 
 }  // namespace
@@ -221,7 +237,8 @@ void SceneRenderer::DrawWorld(Engine& engine, const InteractionState& interactio
             const Vec2 center = _view.ToScreen({position.x, position.y});
             const Vec2 size{node.Rect().sizeDelta.x * unit.x, node.Rect().sizeDelta.y * unit.y};
             const ScreenRect rect{center.x - size.x / 2, center.y - size.y / 2, size.x, size.y};
-            DrawUi(UiLayout::Subtree(node, rect, unit, window), interaction);
+            DrawUi(UiLayout::Subtree(node, rect, unit, window, -node.WorldRotationZ()),
+                   interaction);
             SDL_RenderSetClipRect(&_renderer, nullptr);
             continue;
         }
@@ -361,14 +378,16 @@ void SceneRenderer::DrawImage(const UiElement& element, const InteractionState& 
     }
     const float fill =
         std::clamp(std::isfinite(image->fillAmount) ? image->fillAmount : 1, 0.0f, 1.0f);
+    const ScreenRect& r = element.rect;
     if (image->sprite.empty()) {
-        FillRect({element.rect.x, element.rect.y, element.rect.w * fill, element.rect.h}, color);
+        const ScreenRect filled{r.x, r.y, r.w * fill, r.h};
+        FillRect(TurnedAbout(filled, element.angle, r.Center()), color, element.angle);
         return;
     }
     const SpriteAtlas::Sprite sprite = Lookup(image->sprite);
-    DrawTexture(sprite.base, element.rect, color, fill);
+    DrawTexture(sprite.base, r, color, fill, element.angle);
     if (sprite.overlay)
-        DrawTexture(sprite.overlay, element.rect, {1, 1, 1, color.a}, fill);
+        DrawTexture(sprite.overlay, r, {1, 1, 1, color.a}, fill, element.angle);
 }
 
 void SceneRenderer::DrawWidgets(const UiElement& element, const InteractionState& interaction) {
@@ -460,12 +479,12 @@ void SceneRenderer::DrawText(const UiElement& element) {
     if (!text || !text->Enabled() || text->color.a <= 0 || element.node->GetComponent<InputField>())
         return;
     DrawLabel(text->text, text->richText, text->color, text->fontSize * element.unit, element.rect,
-              static_cast<int>(text->alignment), true, text->fallbackFonts);
+              static_cast<int>(text->alignment), true, text->fallbackFonts, element.angle);
 }
 
 void SceneRenderer::DrawLabel(std::string_view text, bool rich, Color color, float pixelSize,
                               const ScreenRect& rect, int alignment, bool wrap,
-                              std::span<const std::string> fallbacks) {
+                              std::span<const std::string> fallbacks, float angle) {
     const auto align = static_cast<TextAlignment>(alignment);
     const int wrapWidth = wrap ? std::max(1, static_cast<int>(rect.w)) : 0;
     const TextRenderer::Label* label = _text.Render(
@@ -477,7 +496,9 @@ void SceneRenderer::DrawLabel(std::string_view text, bool rich, Color color, flo
     const float x = align == TextAlignment::Left     ? rect.x
                     : align == TextAlignment::Center ? rect.x + (rect.w - w) / 2
                                                      : rect.x + rect.w - w;
-    DrawTexture(label->texture, {x, rect.y + (rect.h - h) / 2, w, h}, {1, 1, 1, color.a});
+    const ScreenRect at{x, rect.y + (rect.h - h) / 2, w, h};
+    DrawTexture(label->texture, TurnedAbout(at, angle, rect.Center()), {1, 1, 1, color.a}, 1,
+                angle);
 }
 
 void SceneRenderer::DrawTexture(SDL_Texture* texture, const ScreenRect& rect, Color color,
@@ -492,17 +513,37 @@ void SceneRenderer::DrawTexture(SDL_Texture* texture, const ScreenRect& rect, Co
     const SDL_Rect source{0, 0, std::max(1, static_cast<int>(std::lround(tw * fill))), th};
     const SDL_FRect target{rect.x, rect.y, rect.w * fill, rect.h};
     const int flip = (flipX ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0);
-    SDL_RenderCopyExF(&_renderer, texture, &source, &target, angle, nullptr,
+    // A partly filled picture turns about the whole picture's centre.
+    const SDL_FPoint center{rect.w / 2, rect.h / 2};
+    SDL_RenderCopyExF(&_renderer, texture, &source, &target, angle, &center,
                       static_cast<SDL_RendererFlip>(flip));
 }
 
-void SceneRenderer::FillRect(const ScreenRect& rect, Color color) {
+void SceneRenderer::FillRect(const ScreenRect& rect, Color color, float angle) {
     if (rect.w <= 0 || rect.h <= 0 || color.a <= 0)
         return;
     SDL_SetRenderDrawBlendMode(&_renderer, SDL_BLENDMODE_BLEND);
-    SDL_SetRenderDrawColor(&_renderer, Byte(color.r), Byte(color.g), Byte(color.b), Byte(color.a));
-    const SDL_FRect r = ToSdl(rect);
-    SDL_RenderFillRectF(&_renderer, &r);
+    if (angle == 0) {
+        SDL_SetRenderDrawColor(&_renderer, Byte(color.r), Byte(color.g), Byte(color.b),
+                               Byte(color.a));
+        const SDL_FRect r = ToSdl(rect);
+        SDL_RenderFillRectF(&_renderer, &r);
+        return;
+    }
+    // Turned: two triangles through the turned corners.
+    const float c = std::cos(angle * kRadians);
+    const float s = std::sin(angle * kRadians);
+    const Vec2 center = rect.Center();
+    const SDL_Color ink{Byte(color.r), Byte(color.g), Byte(color.b), Byte(color.a)};
+    std::array<SDL_Vertex, 4> corners{};
+    const std::array<Vec2, 4> offsets = {Vec2{-1, -1}, Vec2{1, -1}, Vec2{1, 1}, Vec2{-1, 1}};
+    for (std::size_t i = 0; i < corners.size(); ++i) {
+        const Vec2 d{offsets[i].x * rect.w / 2, offsets[i].y * rect.h / 2};
+        corners[i] = {{center.x + c * d.x - s * d.y, center.y + s * d.x + c * d.y}, ink, {0, 0}};
+    }
+    constexpr std::array<int, 6> kTriangles = {0, 1, 2, 0, 2, 3};
+    SDL_RenderGeometry(&_renderer, nullptr, corners.data(), static_cast<int>(corners.size()),
+                       kTriangles.data(), static_cast<int>(kTriangles.size()));
 }
 
 }  // namespace vexor::engine::sdl

@@ -49,7 +49,8 @@ struct WorldView {
 // Draws the node tree: the feeds of cameras with a target texture, the
 // world through the first active camera without one (sprites and world
 // canvases by sorting order, ties in tree order), the darkness outside the
-// vision lights, then the screen canvases in canvas order.
+// vision lights, then the screen canvases in canvas order; UI pictures,
+// fills and labels turn with their nodes' z rotations.
 // Main thread only; owns its textures.
 class SceneRenderer {
   public:
@@ -96,10 +97,11 @@ class SceneRenderer {
                         const InteractionState& interaction);
     void DrawTexture(SDL_Texture* texture, const ScreenRect& rect, Color color, float fill = 1,
                      double angle = 0, bool flipX = false, bool flipY = false);
-    void FillRect(const ScreenRect& rect, Color color);
+    // `angle`: clockwise degrees about the rect's centre.
+    void FillRect(const ScreenRect& rect, Color color, float angle = 0);
     void DrawLabel(std::string_view text, bool rich, Color color, float pixelSize,
                    const ScreenRect& rect, int alignment, bool wrap,
-                   std::span<const std::string> fallbacks = {});
+                   std::span<const std::string> fallbacks = {}, float angle = 0);
 
     SDL_Renderer& _renderer;
     SpriteAtlas _sprites;

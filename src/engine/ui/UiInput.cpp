@@ -103,7 +103,7 @@ VirtualJoystick* FirstJoystick(Engine& engine) {
 const UiElement* HitTest(const UiLayout& layout, Vec2 at) {
     const auto& elements = layout.Elements();
     for (auto it = elements.rbegin(); it != elements.rend(); ++it) {
-        if (it->clip.Contains(at) && it->rect.Contains(at) && RaycastTarget(*it->node))
+        if (it->clip.Contains(at) && it->Contains(at) && RaycastTarget(*it->node))
             return &*it;
     }
     return nullptr;

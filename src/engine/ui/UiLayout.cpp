@@ -51,7 +51,59 @@ ScreenRect Scrolled(const ScrollRect& scroll, const ScreenRect& view, ScreenRect
     return content;
 }
 
+constexpr float kRadians = 3.14159265358979f / 180;
+
+// Where a subtree's layout lands on screen: a turn by `angle` degrees
+// (clockwise, the screen's y running down) followed by a shift.
+struct Frame {
+    float angle = 0;
+    float cos = 1;
+    float sin = 0;
+    Vec2 shift;
+
+    bool Identity() const { return angle == 0 && shift.x == 0 && shift.y == 0; }
+    Vec2 Turn(Vec2 p) const { return {cos * p.x - sin * p.y, sin * p.x + cos * p.y}; }
+    Vec2 Apply(Vec2 p) const { return Turn(p) + shift; }
+
+    // This frame after a turn by `degrees` (clockwise) about `at`.
+    Frame Turned(float degrees, Vec2 at) const {
+        if (degrees == 0 || !std::isfinite(degrees))
+            return *this;
+        Frame next;
+        next.angle = std::fmod(angle + degrees, 360.0f);
+        next.cos = std::cos(next.angle * kRadians);
+        next.sin = std::sin(next.angle * kRadians);
+        next.shift = Apply(at) - next.Turn(at);
+        return next;
+    }
+
+    // This frame after `node`, laid out at `rect`, turns by its own z
+    // rotation (counter-clockwise, y up) about its pivot.
+    Frame Then(const Node& node, const ScreenRect& rect) const {
+        const Vec2 pivot = node.Rect().pivot;
+        return Turned(-node.LocalRotation().z,
+                      {rect.x + pivot.x * rect.w, rect.y + (1 - pivot.y) * rect.h});
+    }
+
+    ScreenRect Place(const ScreenRect& rect) const {
+        if (Identity())
+            return rect;
+        const Vec2 center = Apply(rect.Center());
+        return {center.x - rect.w / 2, center.y - rect.h / 2, rect.w, rect.h};
+    }
+};
+
 }  // namespace
+
+bool UiElement::Contains(Vec2 point) const {
+    if (angle == 0)
+        return rect.Contains(point);
+    // The point turned back about the centre lands on the unturned rect.
+    const float c = std::cos(angle * kRadians);
+    const float s = std::sin(angle * kRadians);
+    const Vec2 d = point - rect.Center();
+    return rect.Contains(rect.Center() + Vec2{c * d.x + s * d.y, -s * d.x + c * d.y});
+}
 
 ScreenRect ScreenRect::Intersect(const ScreenRect& other) const {
     const float left = std::max(x, other.x);
@@ -93,9 +145,10 @@ class UiLayout::Placer {
   public:
     explicit Placer(bool sortNested) : _sortNested(sortNested) {}
 
-    void Canvas(Node& node, const ScreenRect& rect, Vec2 unit, const ScreenRect& clip, int order) {
+    void Canvas(Node& node, const ScreenRect& rect, Vec2 unit, const ScreenRect& clip, int order,
+                float angle = 0) {
         _groups.push_back({order, {}});
-        Emit(node, rect, clip, unit, _groups.size() - 1);
+        Emit(node, rect, clip, unit, _groups.size() - 1, Frame{}.Turned(angle, rect.Center()));
     }
 
     std::vector<UiElement> Flatten() {
@@ -108,14 +161,18 @@ class UiLayout::Placer {
     }
 
   private:
+    // `rect` is where the node lies in its layout; `frame` takes that to
+    // the screen.
     void Emit(Node& node, const ScreenRect& rect, const ScreenRect& clip, Vec2 unit,
-              std::size_t group) {
-        _groups[group].elements.push_back({&node, rect, clip, unit.y, _groups[group].order});
+              std::size_t group, const Frame& frame) {
+        const ScreenRect shown = frame.Place(rect);
+        _groups[group].elements.push_back(
+            {&node, shown, clip, unit.y, _groups[group].order, frame.angle});
         ScreenRect childClip = clip;
         const auto* scroll = node.GetComponent<ScrollRect>();
         const bool scrolls = scroll && scroll->Enabled();
         if (scrolls)
-            childClip = clip.Intersect(rect);
+            childClip = clip.Intersect(shown);
         for (std::size_t i = 0; i < node.ChildCount(); ++i) {
             Node& child = *node.Child(i);
             if (!child.ActiveSelf())
@@ -132,7 +189,7 @@ class UiLayout::Placer {
                 _groups.push_back({nested->sortingOrder, {}});
                 childGroup = _groups.size() - 1;
             }
-            Emit(child, childRect, childClip, childUnit, childGroup);
+            Emit(child, childRect, childClip, childUnit, childGroup, frame.Then(child, childRect));
         }
     }
 
@@ -163,9 +220,9 @@ const UiElement* UiLayout::Find(const Node& node) const {
 }
 
 std::vector<UiElement> UiLayout::Subtree(Node& canvas, const ScreenRect& rect, Vec2 unit,
-                                         const ScreenRect& clip) {
+                                         const ScreenRect& clip, float angle) {
     Placer placer(false);
-    placer.Canvas(canvas, rect, unit, clip, 0);
+    placer.Canvas(canvas, rect, unit, clip, 0, angle);
     return placer.Flatten();
 }
 

@@ -47,6 +47,12 @@ struct UiElement {
     float unit = 1;
     // The canvas order it draws in.
     int order = 0;
+    // Its turn on screen in degrees, clockwise about the rect's centre: the
+    // z rotations of the node and its ancestors below the canvas.
+    float angle = 0;
+
+    // Whether `point` lies on the rect as turned.
+    bool Contains(Vec2 point) const;
 };
 
 // The placement of `rect` inside a parent rectangle: anchors as fractions of
@@ -63,7 +69,9 @@ ScreenRect PlaceRect(const RectTransform& rect, const ScreenRect& parent, Vec2 p
 // plain scene node belongs to the world (see WorldCanvases).
 //
 // A UI node is placed by its rect transform and its local scale; its local
-// position is not used. A ScrollRect clips its subtree to its own rectangle
+// position is not used. Its local z rotation turns it and its subtree about
+// its pivot (an element's rect is then its unturned size, centred where the
+// turned rect's centre lands). A ScrollRect clips its subtree to its own rectangle
 // and shifts its content by its normalized position.
 class UiLayout {
   public:
@@ -73,10 +81,11 @@ class UiLayout {
     const UiElement* Find(const Node& node) const;
     float PixelsPerUnit() const { return _unit; }
 
-    // One canvas subtree whose own rectangle on screen is `rect`, in draw
-    // order, nested canvases included where they stand (world canvases).
+    // One canvas subtree whose own rectangle on screen is `rect`, turned by
+    // `angle` degrees clockwise about its centre, in draw order, nested
+    // canvases included where they stand (world canvases).
     static std::vector<UiElement> Subtree(Node& canvas, const ScreenRect& rect, Vec2 unit,
-                                          const ScreenRect& clip);
+                                          const ScreenRect& clip, float angle = 0);
 
   private:
     struct Group {

@@ -135,6 +135,43 @@ TEST_F(UiInputTest, PressesGoToTheTopmostTargetAndClickWhenReleasedOverTheSameWi
     EXPECT_EQ(clicks, 2);
 }
 
+// A bar tilted about its centre is hit where it is drawn, and so is a tab
+// on its end that the tilt carries along.
+TEST_F(UiInputTest, TurnedElementsAreHitWhereTheyAreDrawn) {
+    Node& bar = Box("Bar", {0, 0}, {200, 40});           // 100 x 20 pixels around (320, 180)
+    bar.SetLocalRotation({0, 0, 90});                    // counter-clockwise: standing up
+    Node& tab = Box("Tab", {120, 0}, {40, 40}, &bar);    // beyond the bar's right end
+    Node& corner = Box("Corner", {300, 0}, {100, 100});  // pivot (470, 180) on its left edge
+    corner.Rect().pivot = {0, 0.5f};
+    corner.SetLocalRotation({0, 0, -45});  // clockwise about that edge
+    Lay();
+    EXPECT_NEAR(Placed(bar).angle, -90, 1e-4);
+    EXPECT_NEAR(Placed(tab).angle, -90, 1e-4);
+    EXPECT_NEAR(Placed(tab).rect.Center().x, 320, 1e-3) << "the tab turned with the bar";
+    EXPECT_NEAR(Placed(tab).rect.Center().y, 120, 1e-3);
+    struct Case {
+        Vec2 at;
+        const Node* hit;
+    };
+    const Case cases[] = {
+        {{320, 140}, &bar},     // near the top of the standing bar
+        {{320, 225}, &bar},     // near its bottom
+        {{360, 180}, nullptr},  // where its right end lay before the turn
+        {{320, 120}, &tab},
+        {{350, 180}, nullptr},
+        // The square x 470..520, y 155..205 turned about (470, 180): its
+        // centre swings to about (488, 198), its corners to (488, 162),
+        // (523, 198), (488, 233) and (452, 198).
+        {{488, 198}, &corner},
+        {{515, 160}, nullptr},  // inside the unturned square, outside the turned one
+        {{488, 228}, &corner},  // the other way round
+    };
+    for (const Case& c : cases) {
+        const UiElement* hit = HitTest(_layout, c.at);
+        EXPECT_EQ(hit ? hit->node : nullptr, c.hit) << c.at.x << ", " << c.at.y;
+    }
+}
+
 TEST_F(UiInputTest, TogglesFlipAndSlidersFollowThePointer) {
     auto* toggle = Box("Sound", {0, 100}, {300, 80}).AddComponent<Toggle>();
     auto* slider = Box("Volume", {0, -100}, {400, 50}).AddComponent<Slider>();
