@@ -8,6 +8,7 @@
 #include "engine/scene/Node.h"
 #include "engine/scene/Resources.h"
 #include "tasks/DeStablizerTask.h"
+#include "tasks/ElectricalSwitchTask.h"
 #include "tasks/FixThePipesTask.h"
 #include "tasks/InputCodeTask.h"
 #include "tasks/RegulatePowerTask.h"
@@ -15,6 +16,7 @@
 #include "tasks/RhythmTask.h"
 #include "tasks/TaskManager.h"
 #include "tasks/TasksUI.h"
+#include "tasks/WireRemovalTask.h"
 
 namespace vexor::tasks {
 
@@ -47,6 +49,9 @@ void RegisterTaskPanels(engine::Resources& resources) {
     resources.Register(std::string(RhythmTask::kDiamondNotes), &RhythmTask::BuildDiamondNote);
     resources.Register(std::string(RhythmTask::kStarNotes), &RhythmTask::BuildStarNote);
     resources.Register(std::string(RhythmTask::kPanelFile), &RhythmTask::BuildPanel);
+    resources.Register(std::string(WireRemovalTask::kPanelFile), &WireRemovalTask::BuildPanel);
+    resources.Register(std::string(ElectricalSwitchTask::kPanelFile),
+                       &ElectricalSwitchTask::BuildPanel);
     resources.Register(std::string(DeStablizerTask::kPanelFile), &DeStablizerTask::BuildPanel);
     resources.Register(std::string(RegulatePowerTask::kPanelFile), &RegulatePowerTask::BuildPanel);
     resources.Register(std::string(RegulateTemperatureTask::kPanelFile),
