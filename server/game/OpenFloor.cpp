@@ -7,13 +7,17 @@ void OpenFloor::Place(uint8_t number, Vec2 position) {
         _positions[number] = position;
 }
 
-Vec2 OpenFloor::Step(uint8_t number, Vec2 velocity) {
-    if (number >= _positions.size())
-        return {};
-    auto& p = _positions[number];
-    p.x += velocity.x / 60.f;
-    p.y += velocity.y / 60.f;
-    return p;
+void OpenFloor::StepAll(std::span<Move> moves) {
+    for (auto& move : moves) {
+        if (move.number >= _positions.size()) {
+            move.position = {};
+            continue;
+        }
+        auto& p = _positions[move.number];
+        p.x += move.velocity.x / 60.f;
+        p.y += move.velocity.y / 60.f;
+        move.position = p;
+    }
 }
 
 }  // namespace vexor::server::game

@@ -13,7 +13,7 @@ class OpenFloor final : public Movement {
   public:
     void Place(uint8_t number, Vec2 position) override;
     void Remove(uint8_t) override {}
-    Vec2 Step(uint8_t number, Vec2 velocity) override;
+    void StepAll(std::span<Move> moves) override;
     void SetGhost(uint8_t, bool) override {}
     void SetLobbyBlockers(bool) override {}
     void SetDoorsClosed(std::string_view, bool) override {}

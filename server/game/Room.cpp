@@ -1,7 +1,9 @@
 #include "server/game/Room.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <span>
 #include <type_traits>
 #include <utility>
 
@@ -289,18 +291,34 @@ void Room::FinishIfDecided() {
     _closeAt = _tick + Ticks(_options.profile.timings.endGraceSeconds);
 }
 
+// In rounds: round r steps, in one movement step, everyone who has an r-th
+// input this tick, which moves each avatar as its inputs one by one would.
 void Room::MoveAvatars() {
     float speed = Settings().MovementSpeed;
-    for (uint8_t n : _roster.Present()) {
-        auto& p = *_roster.Find(n);
-        p.inputs.BeginTick();
-        while (auto input = p.inputs.Take()) {
+    auto present = _roster.Present();
+    for (uint8_t n : present)
+        _roster.Find(n)->inputs.BeginTick();
+    std::array<Move, Roster::kMaxPlayers> moves;
+    for (bool taken = true; taken;) {
+        taken = false;
+        std::size_t count = 0;
+        for (uint8_t n : present) {
+            auto& p = *_roster.Find(n);
+            auto input = p.inputs.Take();
+            if (!input)
+                continue;
+            taken = true;
             // A Vexor in a vent and a finished game ignore inputs, but they
             // still count so prediction ids stay in step with the client.
             if (p.vent != 0 || _state == RoomState::Finished)
                 continue;
-            p.position = _movement.Step(n, {input->x * speed, input->y * speed});
+            moves[count++] = {n, {input->x * speed, input->y * speed}, {}};
         }
+        if (count == 0)
+            continue;
+        _movement.StepAll({moves.data(), count});
+        for (const auto& move : std::span(moves.data(), count))
+            _roster.Find(move.number)->position = move.position;
     }
 }
 

@@ -38,15 +38,26 @@ void StationMovement::Remove(uint8_t number) {
     _avatars.erase(it);
 }
 
-Vec2 StationMovement::Step(uint8_t number, Vec2 velocity) {
-    auto it = _avatars.find(number);
-    if (it == _avatars.end())
-        return {};
-    auto body = it->second.body;
-    _world.SetVelocity(body, velocity);
+void StationMovement::StepAll(std::span<Move> moves) {
+    for (const auto& entry : _avatars)
+        _world.SetAwake(entry.second.body, false);
+    for (const auto& move : moves) {
+        auto it = _avatars.find(move.number);
+        if (it == _avatars.end())
+            continue;
+        _world.SetAwake(it->second.body, true);
+        _world.SetVelocity(it->second.body, move.velocity);
+    }
     _world.Step(kStep);
-    _world.SetVelocity(body, {});
-    return _world.Position(body);
+    for (auto& move : moves) {
+        auto it = _avatars.find(move.number);
+        if (it == _avatars.end()) {
+            move.position = {};
+            continue;
+        }
+        _world.SetVelocity(it->second.body, {});
+        move.position = _world.Position(it->second.body);
+    }
 }
 
 void StationMovement::SetGhost(uint8_t number, bool ghost) {

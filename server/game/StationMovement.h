@@ -13,8 +13,10 @@ namespace vexor::server::game {
 
 // Movement against the station's walls: one physics world per room, built
 // from the same map, avatar box and step as the client's, so the client's
-// prediction and the server agree. Only the stepped avatar has a velocity,
-// and avatars never collide with each other.
+// prediction and the server agree. Avatars never collide with each other, so
+// each is an island of its own: one world step moves every avatar of a batch
+// as a step of it alone would, and the avatars outside the batch rest so a
+// step leaves them exactly where they are.
 class StationMovement final : public Movement {
   public:
     // Nothing, with the reason in `error`, when the map's geometry is refused.
@@ -23,7 +25,7 @@ class StationMovement final : public Movement {
 
     void Place(uint8_t number, Vec2 position) override;
     void Remove(uint8_t number) override;
-    Vec2 Step(uint8_t number, Vec2 velocity) override;
+    void StepAll(std::span<Move> moves) override;
     void SetGhost(uint8_t number, bool ghost) override;
     void SetLobbyBlockers(bool active) override;
     void SetDoorsClosed(std::string_view doorSet, bool closed) override;

@@ -473,6 +473,16 @@ bool PhysicsWorld::IsEnabled(BodyId id) const {
     return body && body->body->IsEnabled();
 }
 
+bool PhysicsWorld::IsAwake(BodyId id) const {
+    Impl::BodySlot* body = _impl->Find(id);
+    return body && body->body->IsAwake();
+}
+
+void PhysicsWorld::SetAwake(BodyId id, bool awake) {
+    if (Impl::BodySlot* body = _impl->Find(id))
+        body->body->SetAwake(awake);
+}
+
 void PhysicsWorld::SetEnabled(BodyId id, bool enabled) {
     if (!enabled)
         _impl->EndBodyOverlaps(id);

@@ -126,6 +126,11 @@ class PhysicsWorld {
     void SetVelocity(BodyId body, Vec2 velocity);
     bool IsEnabled(BodyId body) const;
     void SetEnabled(BodyId body, bool enabled);
+    // A body that is not awake sits out steps, keeping its contacts, until a
+    // velocity, SetAwake or a new contact wakes it; sending it to rest clears
+    // its velocity. Bodies start awake and never fall asleep by themselves.
+    bool IsAwake(BodyId body) const;
+    void SetAwake(BodyId body, bool awake);
 
     // Fails, creating nothing, on a stale body or a shape Box2D cannot take
     // (non-finite numbers, empty sizes, too few or too many points,

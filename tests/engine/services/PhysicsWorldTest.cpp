@@ -157,6 +157,33 @@ TEST_F(PhysicsWorldTest, WallsOfEveryShapeBlockWalkingBodies) {
     }
 }
 
+// A body sunk into a wall is pushed out over several steps, even at rest;
+// one sent to rest sits the steps out exactly where it is until a velocity
+// wakes it.
+TEST_F(PhysicsWorldTest, RestingBodiesSitOutSteps) {
+    BodyId wall = Body(BodyType::Static, {3, 0});
+    Add(wall, BoxShape{{1, 10}}, false, {kWalls, 0xFFFF}, 0);
+    BodyId resting = Avatar({2.4f, 0});  // 0.15 into the wall
+    BodyId settling = Avatar({2.4f, 2});
+    BodyId walker = Avatar({0, -2});
+    world.Step(kStep);  // finds the contacts
+    EXPECT_TRUE(world.IsAwake(resting));
+    world.SetAwake(resting, false);
+    EXPECT_FALSE(world.IsAwake(resting));
+    const Vec2 restingAt = world.Position(resting);
+    const Vec2 settlingAt = world.Position(settling);
+    Walk(walker, {0, -5}, 10);
+    EXPECT_EQ(world.Position(resting), restingAt);
+    EXPECT_FALSE(world.IsAwake(resting));
+    EXPECT_LT(world.Position(settling).x, settlingAt.x) << "an awake body is pushed out";
+
+    Walk(resting, {-5, 0}, 1);
+    EXPECT_TRUE(world.IsAwake(resting));
+    EXPECT_LT(world.Position(resting).x, restingAt.x);
+    world.SetAwake(BodyId{999, 1}, false);
+    EXPECT_FALSE(world.IsAwake(BodyId{999, 1}));
+}
+
 TEST_F(PhysicsWorldTest, GhostMaskPassesWallsButNotBoundary) {
     BodyId wall = Body(BodyType::Static, {2, 0});
     Add(wall, BoxShape{{1, 10}}, false, {kWalls, 0xFFFF}, 0);

@@ -13,7 +13,7 @@ class DoorRecorder final : public Movement {
   public:
     void Place(uint8_t number, Vec2 position) override { floor.Place(number, position); }
     void Remove(uint8_t) override {}
-    Vec2 Step(uint8_t number, Vec2 velocity) override { return floor.Step(number, velocity); }
+    void StepAll(std::span<Move> moves) override { floor.StepAll(moves); }
     void SetGhost(uint8_t, bool) override {}
     void SetLobbyBlockers(bool active) override { blockers = active; }
     void SetDoorsClosed(std::string_view set, bool closed) override {

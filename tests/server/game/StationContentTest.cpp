@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
+#include <cstring>
 #include <memory>
+#include <random>
+#include <vector>
 
 #include "content/StationContent.h"
 #include "server/game/Catalogue.h"
@@ -83,6 +88,96 @@ TEST_F(ShippedStation, MovementStopsAtBlockersAndClosedDoorsButNotForGhosts) {
     EXPECT_LT(walkWest(1), -11.5f) << "ghosts pass";
     movement->Remove(1);
     EXPECT_EQ(movement->Step(1, {-5, 0}), (Vec2{})) << "a removed avatar goes nowhere";
+}
+
+// Avatars never meet, so stepping everyone with an input in one world step
+// must land each exactly where stepping it alone does: in the same world one
+// at a time (the rooms' old way) and in a world holding only that avatar (the
+// client's prediction). Random walks of ten avatars from the spawn points
+// into walls, the lobby blockers and closing doors, with ghosts, compared bit
+// for bit after every round.
+TEST_F(ShippedStation, BatchedStepsLandWhereStepsAloneDo) {
+    constexpr int kPlayers = 10;
+    std::string error;
+    auto create = [&] {
+        auto movement = StationMovement::Create(station->map, error);
+        EXPECT_TRUE(movement) << error;
+        return movement;
+    };
+    auto batched = create();
+    auto oneByOne = create();
+    std::vector<std::unique_ptr<StationMovement>> alone;
+    for (int i = 0; i < kPlayers; ++i)
+        alone.push_back(create());
+    ASSERT_TRUE(batched && oneByOne);
+    auto everyWorld = [&](auto change) {
+        change(*batched);
+        change(*oneByOne);
+        for (auto& world : alone)
+            change(*world);
+    };
+    auto spawns = StationLayout::FromMap(station->map).spawnPoints;
+    ASSERT_GE(spawns.size(), std::size_t{kPlayers});
+    for (uint8_t n = 1; n <= kPlayers; ++n) {
+        batched->Place(n, spawns[n - 1]);
+        oneByOne->Place(n, spawns[n - 1]);
+        alone[n - 1]->Place(n, spawns[n - 1]);
+    }
+
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> stick(-1, 1);
+    std::array<Vec2, kPlayers> heading{};
+    auto bits = [](Vec2 v) {
+        std::array<uint32_t, 2> b;
+        std::memcpy(b.data(), &v, sizeof b);
+        return b;
+    };
+    std::array<Vec2, kPlayers> last{};
+    for (int i = 0; i < kPlayers; ++i)
+        last[i] = spawns[i];
+    int compared = 0, blocked = 0;
+    for (int tick = 0; tick < 900; ++tick) {
+        if (tick == 120)
+            everyWorld([](Movement& m) { m.SetLobbyBlockers(false); });
+        if (tick == 300 || tick == 600)
+            everyWorld([&](Movement& m) { m.SetDoorsClosed("Door-Jack-Lobby", tick == 300); });
+        if (tick == 400)
+            everyWorld([](Movement& m) { m.SetGhost(3, true); });
+        if (tick == 500) {
+            everyWorld([&](Movement& m) { m.Place(5, spawns[0]); });
+            last[4] = spawns[0];
+        }
+        std::array<int, kPlayers> inputs{};
+        for (int i = 0; i < kPlayers; ++i) {
+            if (rng() % 40 == 0)  // a new direction now and then; some stand
+                heading[i] = rng() % 5 == 0 ? Vec2{} : Vec2{stick(rng), stick(rng)};
+            inputs[i] = static_cast<int>(rng() % 4);  // none to three this tick
+        }
+        for (int round = 0; round < 3; ++round) {
+            std::vector<Move> moves;
+            for (int i = 0; i < kPlayers; ++i) {
+                if (inputs[i] > round)
+                    moves.push_back({static_cast<uint8_t>(i + 1), heading[i] * 5.f, {}});
+            }
+            if (moves.empty())
+                continue;
+            batched->StepAll(moves);
+            for (const auto& move : moves) {
+                Vec2 single = oneByOne->Step(move.number, move.velocity);
+                Vec2 own = alone[move.number - 1]->Step(move.number, move.velocity);
+                ASSERT_EQ(bits(move.position), bits(single))
+                    << "player " << int(move.number) << " tick " << tick;
+                ASSERT_EQ(bits(move.position), bits(own))
+                    << "player " << int(move.number) << " tick " << tick;
+                ++compared;
+                Vec2 free = last[move.number - 1] + move.velocity * (1.f / 60);
+                blocked += std::hypot(free.x - single.x, free.y - single.y) > 1e-3f;
+                last[move.number - 1] = single;
+            }
+        }
+    }
+    EXPECT_GT(compared, 10000);
+    EXPECT_GT(blocked, 1000) << "the walks should run into walls";
 }
 
 TEST(ServerContent, LoadsTheShippedDataAndRefusesAMissingFolder) {
