@@ -6,9 +6,13 @@
 // in its game (not the joins before nor the idle tail after the first rooms
 // ended); world states and bytes per client per second, server memory per
 // room, and the bots' input latency and loss. Goal: every room ends.
+// VEXOR_BENCH_GAME_THREADS sets the server's --game-threads (default: its
+// own); VEXOR_BENCH_SERVER_CPUS=K pins the server to CPUs 0..K-1 and the bots
+// to the others, as taskset would, so the bots take no core the server needs.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -40,6 +44,15 @@ using namespace vexor::server::bots;
 int EnvInt(const char* name, int fallback) {
     const char* v = std::getenv(name);
     return v && *v ? std::atoi(v) : fallback;
+}
+
+// This thread (and what it starts or forks later) on CPUs [first, last).
+bool PinTo(int first, int last) {
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    for (int cpu = first; cpu < last; ++cpu)
+        CPU_SET(cpu, &cpus);
+    return first < last && sched_setaffinity(0, sizeof(cpus), &cpus) == 0;
 }
 
 // utime + stime of a process in seconds.
@@ -116,13 +129,17 @@ struct Child {
     uint16_t routerPort = 0;
 };
 
-Child StartServer(const std::filesystem::path& state, int clients) {
+Child StartServer(const std::filesystem::path& state, int clients, int gameThreads,
+                  int serverCpus) {
     int out[2];
     if (::pipe(out) != 0)
         return {};
     const auto maxClients = std::to_string(clients + 16);
+    const auto threads = std::to_string(gameThreads);
     const pid_t pid = ::fork();
     if (pid == 0) {
+        if (serverCpus > 0)
+            PinTo(0, serverCpus);
         ::dup2(out[1], STDOUT_FILENO);
         if (const int null = ::open("/dev/null", O_WRONLY); null >= 0)
             ::dup2(null, STDERR_FILENO);  // its log would drown the figures
@@ -134,8 +151,10 @@ Child StartServer(const std::filesystem::path& state, int clients) {
                 "--profile", "fast", "--max-clients", maxClients.c_str(), "--state-dir",
                 state.c_str(), "--max-connections", maxClients.c_str(),
                 "--max-connections-per-address", maxClients.c_str(), "--account-burst",
-                maxClients.c_str(), "--max-lobbies-per-address", maxClients.c_str(),
-                "--max-rooms", maxClients.c_str(), static_cast<char*>(nullptr));
+                maxClients.c_str(), "--max-lobbies-per-address", maxClients.c_str(), "--max-rooms",
+                maxClients.c_str(),
+                gameThreads > 0 ? "--game-threads" : static_cast<char*>(nullptr), threads.c_str(),
+                static_cast<char*>(nullptr));
         ::_exit(127);
     }
     ::close(out[1]);
@@ -170,15 +189,24 @@ void BM_ServerUnderBotLoad(benchmark::State& state) {
         state.SkipWithError(error.c_str());
         return;
     }
+    const int gameThreads = EnvInt("VEXOR_BENCH_GAME_THREADS", 0);
+    const int serverCpus = EnvInt("VEXOR_BENCH_SERVER_CPUS", 0);
+    const int cpus = static_cast<int>(std::thread::hardware_concurrency());
+    if (serverCpus >= cpus) {
+        state.SkipWithError("VEXOR_BENCH_SERVER_CPUS leaves no CPU for the bots");
+        return;
+    }
     const auto stateDir =
         std::filesystem::temp_directory_path() / ("vexor-bench-" + std::to_string(::getpid()));
     std::filesystem::create_directories(stateDir);
     const int clients = options.rooms * options.perRoom;
-    const auto server = StartServer(stateDir, clients);
+    const auto server = StartServer(stateDir, clients, gameThreads, serverCpus);
     if (server.routerPort == 0) {
         state.SkipWithError("vexor-server did not start");
         return;
     }
+    if (serverCpus > 0 && PinTo(serverCpus, cpus))
+        options.threads = cpus - serverCpus;
     options.routerPort = server.routerPort;
     const double idleKiB = RssKiB(server.pid);
 
@@ -208,6 +236,7 @@ void BM_ServerUnderBotLoad(benchmark::State& state) {
                                          [](const RoomReport& r) { return r.ok; });
         vexor::bench::AtLeast(state, "rooms_ended", static_cast<double>(ended), options.rooms);
         state.counters["clients"] = clients;
+        state.counters["game_threads"] = gameThreads;
         state.counters["full_load_s"] = span;
         state.counters["server_cpu_us_per_room_tick"] =
             span > 0 ? window.Cpu() / (span * 60 * options.rooms) * 1e6 : 0;

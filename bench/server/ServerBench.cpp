@@ -1,10 +1,17 @@
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <thread>
+
 #include "RoomHarness.h"
 #include "common/Log.h"
+#include "content/StationContent.h"
 #include "goals/Goal.h"
 #include "schema/game_generated.h"
 #include "server/game/MessageCodec.h"
+#include "server/game/RoomRegistry.h"
+#include "server/game/ServerContent.h"
+#include "server/game/WorkerPool.h"
 
 std::uint64_t AllocationCount();
 
@@ -110,6 +117,64 @@ void EncodeWorldStateByHand(benchmark::State& state) {
     }
 }
 BENCHMARK(EncodeWorldStateByHand);
+
+// One simulation tick of R rooms of ten players in their game on the
+// shipped station, every player walking, spread over T game threads (the
+// game server's rooms step; network in and out are not in it). The
+// time is the tick's; the counter, the players one thread keeps at 60 Hz.
+void RoomsTick(benchmark::State& state) {
+    Log::SetMinLevel(LogLevel::Warning);
+    const auto rooms = static_cast<int>(state.range(0));
+    const auto threads = static_cast<int>(state.range(1));
+    std::string error;
+    const auto root = content::FindDataRoot();
+    auto content = root ? ServerContent::Load(*root, error) : std::nullopt;
+    if (!content) {
+        state.SkipWithError(("no content: " + error).c_str());
+        return;
+    }
+    RoomRegistry registry(content->catalogue, content->layout, content->movement);
+    WorkerPool pool(threads);
+    std::vector<Room*> all;
+    for (int r = 0; r < rooms; ++r) {
+        const auto id = "R" + std::to_string(r);
+        registry.Create({id, RoomProfile::Fast(), false, static_cast<uint64_t>(r + 1)}, 0);
+        for (int p = 0; p < 10; ++p)
+            registry.Join(id, id, "u" + std::to_string(p), "p");
+        all.push_back(registry.Find(id));
+    }
+    double now = 0;
+    uint64_t tick = 0;
+    auto step = [&] {
+        ++tick;
+        for (auto* room : all) {
+            for (uint8_t n = 1; n <= 10; ++n) {
+                const float x = (tick / 40 + n) % 2 ? 1.f : -1.f;
+                room->Receive(n, in::InputState{room->Players().Find(n)->inputs.Applied(),
+                                                {{x, 0.5f - static_cast<float>(n % 2)}}});
+            }
+        }
+        now += 1.0 / 60;
+        registry.Update(now, pool, [](Room&) {});
+        for (auto* room : all)
+            benchmark::DoNotOptimize(room->TakeOutbox());
+    };
+    for (int t = 0; t < 120; ++t)  // through the countdown into the game
+        step();
+    for (auto _ : state)
+        step();
+    const double players = rooms * 10.0;
+    state.counters["players_per_core_60hz"] =
+        benchmark::Counter(players / 60 * static_cast<double>(state.iterations()) / threads,
+                           benchmark::Counter::kIsRate);
+}
+BENCHMARK(RoomsTick)
+    ->ArgsProduct({{1, 10, 50, 100, 200},
+                   {1,
+                    std::clamp(static_cast<int>(std::thread::hardware_concurrency()) - 1, 1, 16)}})
+    ->ArgNames({"rooms", "threads"})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vexor::server::game::testing

@@ -104,6 +104,7 @@ Status EmbeddedServer::StartAll() {
         gc.protocolId = _config.protocolId;
         gc.privateKey = key.value();
         gc.maxClients = _config.maxClientsPerServer;
+        gc.gameThreads = _config.gameThreads;
         auto server = std::make_unique<game::GameServer>(_content->catalogue, _content->layout,
                                                          _content->movement);
         if (tokenHost != bindHost) {

@@ -1,10 +1,12 @@
 #include "server/app/ServerConfig.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
+#include <thread>
 
 #include "common/Options.h"
 
@@ -33,6 +35,10 @@ const OptionTable<ServerConfig>& Table() {
              Text(&C::publicHost)},
             {"--game-servers", "N", "game servers on consecutive ports (default 1)",
              Number(&C::gameServers, 1, 64)},
+            {"--game-threads", "N",
+             "threads each game server runs its rooms on\n"
+             "(default: the hardware threads less one, at most 16)",
+             Number(&C::gameThreads, 1, 64)},
             {"--profile", "normal|fast", "room timings (default normal)", Text(&C::profile)},
             {"--config", "FILE", "a JSON file of settings, read before the flags",
              Path(&C::configFile)},
@@ -114,7 +120,13 @@ ServerConfig ServerConfig::Embedded(std::filesystem::path stateDir, std::string 
     c.gamePort = 0;
     c.stateDir = std::move(stateDir);
     c.profile = std::move(profile);
+    c.gameThreads = 1;  // a handful of players beside the client's own threads
     return c;
+}
+
+int ServerConfig::DefaultGameThreads() {
+    const int hardware = static_cast<int>(std::thread::hardware_concurrency());
+    return std::clamp(hardware - 1, 1, 16);
 }
 
 std::filesystem::path ServerConfig::DefaultStateDir() {

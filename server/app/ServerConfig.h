@@ -20,6 +20,9 @@ struct ServerConfig {
     uint16_t routerPort = 8080;  // 0 picks a free port
     uint16_t gamePort = 40000;   // first game server; the others follow. 0: free ports
     int gameServers = 1;
+    // Threads each game server runs its rooms on (network in and out stay
+    // on the first): the hardware threads less one, at most 16, at least 1.
+    int gameThreads = DefaultGameThreads();
     int maxClientsPerServer = 256;
     std::string profile = "normal";  // room timings: "normal" or "fast"
     uint64_t protocolId = 0x5645584f52;
@@ -50,6 +53,7 @@ struct ServerConfig {
     // In-process on loopback with free ports, for `vexor play` and tests.
     static ServerConfig Embedded(std::filesystem::path stateDir, std::string profile = "fast");
 
+    static int DefaultGameThreads();
     // $XDG_STATE_HOME/vexor-server, else ~/.local/state/vexor-server.
     static std::filesystem::path DefaultStateDir();
     std::filesystem::path StateDir() const;

@@ -113,8 +113,12 @@ bool GameServer::Start(const GameServerConfig& config, double now) {
         return false;
     }
     _sessions.clear();
+    _seats.clear();
     _sessions.resize(static_cast<std::size_t>(config.maxClients));
-    Log::Info(kTag, "listening on ", _server->BoundAddress().ToString());
+    if (!_workers || _workers->Threads() != std::max(config.gameThreads, 1))
+        _workers = std::make_unique<WorkerPool>(config.gameThreads);
+    Log::Info(kTag, "listening on ", _server->BoundAddress().ToString(), ", rooms on ",
+              _workers->Threads(), " thread(s)");
     return true;
 }
 
@@ -126,6 +130,7 @@ void GameServer::Stop() {
     _server->Stop();
     _server.reset();
     _sessions.clear();
+    _seats.clear();
 }
 
 bool GameServer::Running() const {
@@ -143,7 +148,7 @@ void GameServer::Update(double now) {
         if (_sessions[i])
             Receive(static_cast<int>(i));
     }
-    _rooms.Update(now, [this, now](Room& room) {
+    _rooms.Update(now, *_workers, [this, now](Room& room) {
         Flush(room);
         for (auto& s : _sessions) {
             if (s && s->roomId == room.Id()) {
@@ -151,6 +156,7 @@ void GameServer::Update(double now) {
                 s->number = 0;
             }
         }
+        _seats.erase(room.Id());
     });
     _rooms.ForEach([this](Room& room) { Flush(room); });
     for (auto& s : _sessions) {
@@ -193,6 +199,7 @@ void GameServer::OnDisconnected(int client) {
     if (s.number != 0) {
         if (auto* room = _rooms.Find(s.roomId))
             room->Leave(s.number);
+        Unseat(s);
     }
     _sessions[index].reset();
 }
@@ -260,6 +267,10 @@ void GameServer::Join(int client, Session& s, std::span<const uint8_t> payload) 
     if (result.room) {
         s.roomId = result.room->Id();
         s.number = result.number;
+        auto [seats, added] = _seats.try_emplace(s.roomId);
+        if (added)
+            seats->second.fill(-1);
+        seats->second[s.number] = client;
         ++_counters.joins;
         return;
     }
@@ -285,23 +296,28 @@ void GameServer::MarkHostile(int client, std::string_view why) {
 }
 
 void GameServer::Flush(Room& room) {
-    for (const auto& o : room.TakeOutbox()) {
+    const auto outbox = room.TakeOutbox();
+    const auto evictions = room.TakeEvictions();
+    auto seats = _seats.find(room.Id());
+    if (seats == _seats.end())
+        return;  // nobody ever joined
+    for (const auto& o : outbox) {
         auto payload = EncodeServerMessage(o.message, _builder);
         auto endpoint = EndpointOf(o.message);
         for (uint8_t n = 1; n <= Roster::kMaxPlayers; ++n) {
             if (!(o.to & Bit(n)))
                 continue;
-            int client = ClientOf(room, n);
+            int client = seats->second[n];
             if (client >= 0)
                 SendTo(client, endpoint, payload, o.Reliable());
         }
     }
-    for (uint8_t n : room.TakeEvictions()) {
-        int client = ClientOf(room, n);
+    for (uint8_t n : evictions) {
+        int client = n <= Roster::kMaxPlayers ? seats->second[n] : -1;
         if (client < 0)
             continue;
         auto& s = *_sessions[static_cast<std::size_t>(client)];
-        s.number = 0;  // the room already let go of the slot
+        Unseat(s);  // the room already let go of the slot
         s.dropAt = _now + _config.kickGraceSeconds;
     }
 }
@@ -330,13 +346,10 @@ void GameServer::SendHeld(Session& s) {
     }
 }
 
-int GameServer::ClientOf(const Room& room, uint8_t number) const {
-    for (std::size_t i = 0; i < _sessions.size(); ++i) {
-        const auto& s = _sessions[i];
-        if (s && s->number == number && s->roomId == room.Id())
-            return static_cast<int>(i);
-    }
-    return -1;
+void GameServer::Unseat(Session& s) {
+    if (auto seats = _seats.find(s.roomId); seats != _seats.end() && s.number != 0)
+        seats->second[s.number] = -1;
+    s.number = 0;
 }
 
 void GameServer::DropDueClients() {

@@ -2,7 +2,9 @@
 
 #include <flatbuffers/flatbuffers.h>
 
+#include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -14,6 +16,7 @@
 #include "netcode/Server.h"
 #include "server/game/ConnectUserData.h"
 #include "server/game/RoomRegistry.h"
+#include "server/game/WorkerPool.h"
 
 namespace vexor::server::game {
 
@@ -35,6 +38,9 @@ struct GameServerConfig {
     ClientLimits limits;
     double replaySeconds = 0.2;   // unacknowledged reliable messages go out again
     double kickGraceSeconds = 1;  // a kicked or refused client hears why before it is cut off
+    // Threads that run the rooms' simulation, the one calling Update among
+    // them; network in and out stay on that one.
+    int gameThreads = 1;
 };
 
 struct GameServerCounters {
@@ -49,9 +55,10 @@ struct GameServerCounters {
 };
 
 // One game server: netcode.io connections, the game framing with a reliable
-// channel per client, and the rooms placed on it. Single-threaded in spirit:
-// the owner drives Update; every public call takes one lock, so a matchmaker
-// on another thread may create and query rooms.
+// channel per client, and the rooms placed on it. The owner drives Update,
+// which spreads the rooms' ticks over a pool of `gameThreads` and waits for
+// them; every public call takes one lock, so a matchmaker on another thread
+// may create and query rooms, never while rooms are being ticked.
 class GameServer {
   public:
     // The content outlives the server.
@@ -107,13 +114,17 @@ class GameServer {
     void SendTo(int client, Endpoint endpoint, std::span<const uint8_t> payload, bool reliable);
     void SendHeld(Session& session);
     void DropDueClients();
-    int ClientOf(const Room& room, uint8_t number) const;
+    void Unseat(Session& session);
 
     mutable std::mutex _mutex;
     RoomRegistry _rooms;
     GameServerConfig _config;
     std::unique_ptr<netcode::Server> _server;
+    std::unique_ptr<WorkerPool> _workers;
     std::vector<std::unique_ptr<Session>> _sessions;
+    // Each room's clients by player number (-1: none), so sending to a
+    // room does not search every client.
+    std::map<std::string, std::array<int, Roster::kMaxPlayers + 1>, std::less<>> _seats;
     flatbuffers::FlatBufferBuilder _builder{1024};
     GameServerCounters _counters;
     double _now = 0;

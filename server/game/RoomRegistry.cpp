@@ -48,10 +48,16 @@ RoomRegistry::JoinResult RoomRegistry::Join(std::string_view assignedRoom,
     return result;
 }
 
-void RoomRegistry::Update(double now, const std::function<void(Room&)>& onClosed) {
+void RoomRegistry::Update(double now, WorkerPool& workers,
+                          const std::function<void(Room&)>& onClosed) {
+    _updating.clear();
+    for (auto& [id, entry] : _rooms)
+        _updating.push_back(entry.room.get());
+    // A room touches only itself, its movement and the read-only content, so
+    // each is one worker's for the tick.
+    workers.Run(_updating.size(), [&](std::size_t i) { _updating[i]->Update(now); });
     for (auto it = _rooms.begin(); it != _rooms.end();) {
         auto& room = *it->second.room;
-        room.Update(now);
         if (room.IsClosed()) {
             onClosed(room);
             it = _rooms.erase(it);

@@ -5,8 +5,10 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "server/game/Room.h"
+#include "server/game/WorkerPool.h"
 
 namespace vexor::server::game {
 
@@ -34,8 +36,9 @@ class RoomRegistry {
     JoinResult Join(std::string_view assignedRoom, std::string_view requestedRoom,
                     const std::string& userId, const std::string& name);
 
-    // Advances every room; closed rooms are removed after `onClosed` saw them.
-    void Update(double now, const std::function<void(Room&)>& onClosed);
+    // Advances every room, spread over the workers; closed rooms are then
+    // removed, on the caller's thread, after `onClosed` saw them.
+    void Update(double now, WorkerPool& workers, const std::function<void(Room&)>& onClosed);
     void ForEach(const std::function<void(Room&)>& visit);
     void ForEach(const std::function<void(const Room&)>& visit) const;
 
@@ -49,6 +52,7 @@ class RoomRegistry {
     const StationLayout& _layout;
     MovementFactory _movement;
     std::map<std::string, Entry, std::less<>> _rooms;
+    std::vector<Room*> _updating;  // kept to spare an allocation per tick
 };
 
 }  // namespace vexor::server::game

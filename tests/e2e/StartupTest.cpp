@@ -28,7 +28,7 @@ TEST(ServerConfig, FlagsOverrideTheFileAndBadInputIsNamed) {
     const auto dir = TempDir("config");
     const auto file = dir / "server.json";
     std::ofstream(file) << R"({"router-port": 9000, "bind": "0.0.0.0", "public": "192.168.1.20",
-                              "game-servers": 3, "profile": "fast"})";
+                              "game-servers": 3, "game-threads": 4, "profile": "fast"})";
     const std::string path = file.string();
     std::vector<std::string_view> args = {"--router-port", "9100", "--config", path};
     auto config = app::ParseServerArgs(args);
@@ -37,6 +37,10 @@ TEST(ServerConfig, FlagsOverrideTheFileAndBadInputIsNamed) {
     EXPECT_EQ(config->bind, "0.0.0.0");
     EXPECT_EQ(config->publicHost, "192.168.1.20");
     EXPECT_EQ(config->gameServers, 3);
+    EXPECT_EQ(config->gameThreads, 4);
+    const int threads = app::ServerConfig{}.gameThreads;
+    EXPECT_TRUE(threads >= 1 && threads <= 16) << threads;
+    EXPECT_EQ(app::ServerConfig::Embedded(dir).gameThreads, 1) << "vexor play's server";
     EXPECT_EQ(config->profile, "fast");
     EXPECT_EQ(config->gamePort, 40000);
 
@@ -64,6 +68,7 @@ TEST(ServerConfig, FlagsOverrideTheFileAndBadInputIsNamed) {
         {"--router-port"},
         {"--router-port", "x"},
         {"--game-port", "65536"},
+        {"--game-threads", "0"},
         {"--nope", "1"},
         {"stray"},
         {"--config", "/no/such/file.json"},

@@ -77,7 +77,8 @@ TEST(RoomLobby, RegistryRefusals) {
     registry.Join("FULL01", "FULL01", "u2", "b");
     for (int i = 0; i < 4; ++i)
         registry.Join("GAME01", "GAME01", "g" + std::to_string(i), "g");
-    registry.Update(10, [](Room&) {});
+    WorkerPool oneThread(1);
+    registry.Update(10, oneThread, [](Room&) {});
     ASSERT_TRUE(registry.Find("GAME01")->IsStarted());
 
     struct Case {
