@@ -5,9 +5,9 @@
 #include "audio/SoundClips.h"
 #include "audio/SoundManager.h"
 #include "engine/scene/Node.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
-#include "engine/ui/VirtualJoystick.h"
 #include "hud/UiKit.h"
 #include "tasks/FocusControls.h"
 
@@ -39,8 +39,18 @@ struct RegulateTemperatureTask::Parts {
     engine::Image* filler = nullptr;
     engine::Text* tapHold = nullptr;
     engine::Image* glow = nullptr;
-    engine::VirtualJoystick* hold = nullptr;
+    engine::Node* control = nullptr;
 };
+
+namespace {
+
+// The control (and the press key, through its focus control) acts while held.
+void BindHold(engine::Button& button, RegulateTemperatureTask& task) {
+    button.onPress.Add(kit::Handler(task, &RegulateTemperatureTask::OnPointerDown));
+    button.onRelease.Add(kit::Handler(task, &RegulateTemperatureTask::OnPointerUp));
+}
+
+}  // namespace
 
 void RegulateTemperatureTask::BuildPanel(engine::Node& panel) {
     panel.Rect().anchorMin = {0, 0};
@@ -69,11 +79,12 @@ void RegulateTemperatureTask::BuildPanel(engine::Node& panel) {
 
     engine::Node& control = kit::Box(body, "Hold", {0, -150}, {200, 200});
     kit::Backdrop(control, kControlColour).sprite = "circle";
-    parts.hold = control.AddComponent<engine::VirtualJoystick>();
-    parts.hold->radius = 10;        // the knob gives a little under the finger
-    parts.hold->SetEnabled(false);  // on only while shown, so the keys never steer it
+    BindHold(*control.AddComponent<engine::Button>(), task);
+    parts.control = &control;
 
     AddFocusControls(body, task);
+    if (engine::Node* press = body.FindChild("FocusPress"))
+        BindHold(*press->GetComponent<engine::Button>(), task);
     task.SetParts(frame);
     task.Bind(parts);
     panel.SetActive(false);
@@ -83,7 +94,7 @@ void RegulateTemperatureTask::Bind(const Parts& parts) {
     m_FillerImg = engine::Ref<engine::Image>(parts.filler);
     m_TapHold = engine::Ref<engine::Text>(parts.tapHold);
     m_GlowImg = engine::Ref<engine::Image>(parts.glow);
-    _hold = engine::Ref<engine::VirtualJoystick>(parts.hold);
+    _control = engine::Ref<engine::Node>(parts.control);
 }
 
 float RegulateTemperatureTask::Fill() const {
@@ -92,8 +103,7 @@ float RegulateTemperatureTask::Fill() const {
 }
 
 engine::Node* RegulateTemperatureTask::Control() const {
-    engine::VirtualJoystick* hold = _hold.Get();
-    return hold ? &hold->GetNode() : nullptr;
+    return _control.Get();
 }
 
 void RegulateTemperatureTask::SetFill(float fill) {
@@ -112,12 +122,6 @@ void RegulateTemperatureTask::Reset() {
         glow->GetNode().SetActive(false);
     m_CurrTime = 0;
     m_ProgressSound = -1;
-    _keyHeld = false;
-    // A press still held from the last showing does not count.
-    if (engine::VirtualJoystick* hold = _hold.Get()) {
-        hold->SetEnabled(true);
-        _pointerHeld = hold->IsHeld();
-    }
 }
 
 void RegulateTemperatureTask::OnPointerDown() {
@@ -141,29 +145,7 @@ void RegulateTemperatureTask::OnPointerUp() {
     isDragging = false;
 }
 
-void RegulateTemperatureTask::PressFocused() {
-    _keyHeld = !_keyHeld;
-    if (_keyHeld)
-        OnPointerDown();
-    else if (!_pointerHeld && isDragging)
-        OnPointerUp();
-}
-
-void RegulateTemperatureTask::FollowPointer() {
-    const engine::VirtualJoystick* hold = _hold.Get();
-    const bool held = hold && hold->IsHeld();
-    if (held == _pointerHeld)
-        return;
-    _pointerHeld = held;
-    if (held)
-        OnPointerDown();
-    else if (!_keyHeld && isDragging)
-        OnPointerUp();
-}
-
 void RegulateTemperatureTask::Update() {
-    if (IsShown())
-        FollowPointer();
     if (!isDragging)
         return;
     auto* sounds = audio::SoundManager::i();
@@ -173,7 +155,6 @@ void RegulateTemperatureTask::Update() {
     SetFill(1 - m_CurrTime * kDrop / m_MaxTime);
     if (Fill() <= kDoneFill && !_isComplete) {
         isDragging = false;
-        _keyHeld = false;
         StopProgressSound();
         Complete(1);
     }
@@ -200,10 +181,7 @@ void RegulateTemperatureTask::StopProgressSound() {
 
 void RegulateTemperatureTask::Stop() {
     isDragging = false;
-    _keyHeld = false;
     StopProgressSound();
-    if (engine::VirtualJoystick* hold = _hold.Get())
-        hold->SetEnabled(false);
 }
 
 void RegulateTemperatureTask::OnDisable() {

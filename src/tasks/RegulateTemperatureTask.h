@@ -9,7 +9,6 @@ namespace vexor::engine {
 class Image;
 class Node;
 class Text;
-class VirtualJoystick;
 }  // namespace vexor::engine
 
 namespace vexor::tasks {
@@ -17,9 +16,8 @@ namespace vexor::tasks {
 // The temperature gauge: pressing and holding the control cools it; about
 // 8.1 s of holding, over one press or several within a showing, brings it
 // down to a third and reports the task. A loop plays while held and never
-// outlives the hold or the panel. The pointer holds the control for as long
-// as it presses it; a key or gamepad press starts a hold and the next one
-// ends it.
+// outlives the hold or the panel. The pointer, the press key or the
+// gamepad's button holds the control for as long as it is held down.
 class RegulateTemperatureTask final : public GameTask {
   public:
     static constexpr std::string_view kPanelFile = "Tasks/RegulateTemperatureTask";
@@ -35,8 +33,8 @@ class RegulateTemperatureTask final : public GameTask {
     void OnPointerDown();
     void OnPointerUp();
     void MoveFocus(int, int) {}
-    // A key or gamepad press: starts a hold, or ends the one it started.
-    void PressFocused();
+    // The whole press adds nothing: holding the key is what cools.
+    void PressFocused() {}
 
     // What a test or a screen reads.
     float Fill() const;
@@ -60,17 +58,13 @@ class RegulateTemperatureTask final : public GameTask {
     void SetFill(float fill);
     void Complete(float endVolume);
     void StopProgressSound();
-    // The pointer's hold on the control, read from its stick every frame.
-    void FollowPointer();
 
     engine::Ref<engine::Image> m_FillerImg;
     engine::Ref<engine::Text> m_TapHold;
     engine::Ref<engine::Image> m_GlowImg;
-    engine::Ref<engine::VirtualJoystick> _hold;
+    engine::Ref<engine::Node> _control;
     int m_ProgressSound = -1;
     bool isDragging = false;
-    bool _pointerHeld = false;
-    bool _keyHeld = false;
     float m_CurrTime = 0;
 };
 

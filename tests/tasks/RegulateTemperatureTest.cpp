@@ -8,8 +8,8 @@
 #include "audio/SoundManager.h"
 #include "engine/audio/AudioNullBackend.h"
 #include "engine/scene/Node.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
-#include "engine/ui/VirtualJoystick.h"
 #include "tasks/RegulateTemperatureTask.h"
 
 namespace vexor::tasks::testing {
@@ -43,22 +43,13 @@ class TemperaturePanel : public ::testing::Test {
         ASSERT_NE(panel, nullptr);
     }
 
-    engine::VirtualJoystick& Stick() const {
-        return *panel->Control()->GetComponent<engine::VirtualJoystick>();
+    // The control the pointer holds, or the focus control the press key holds.
+    engine::Button& Held(bool key) const {
+        engine::Node* node = key ? panel->GetNode().Find("Popup/FocusPress") : panel->Control();
+        return *node->GetComponent<engine::Button>();
     }
-    // The pointer pressing the control, as the UI's input does, or a key.
-    void Press(bool key) {
-        if (key)
-            panel->PressFocused();
-        else
-            Stick().SetAxes({0, 0});
-    }
-    void Release(bool key) {
-        if (key)
-            panel->PressFocused();
-        else
-            Stick().Release();
-    }
+    void Press(bool key) { Held(key).Press(); }
+    void Release(bool key) { Held(key).Release(); }
     void Hold(bool key, double seconds) {
         Press(key);
         scene.app.Run(seconds);

@@ -185,6 +185,7 @@ void InputRouter::Handle(const SDL_Event& event, const UiLayout& layout, const S
             break;
         case SDL_KEYUP:
             std::erase(_held, static_cast<int>(event.key.keysym.scancode));
+            _ui.Handle(ReleaseEvent{NamesOf(_shortcuts.keys, event.key.keysym.sym)}, layout);
             break;
         case SDL_WINDOWEVENT:
             if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
@@ -215,6 +216,9 @@ void InputRouter::Pad(const SDL_Event& event, const UiLayout& layout) {
             break;
         case SDL_CONTROLLERBUTTONDOWN:
             _ui.Handle(ShortcutEvent{NamesOf(_shortcuts.buttons, event.cbutton.button)}, layout);
+            break;
+        case SDL_CONTROLLERBUTTONUP:
+            _ui.Handle(ReleaseEvent{NamesOf(_shortcuts.buttons, event.cbutton.button)}, layout);
             break;
         case SDL_CONTROLLERDEVICEREMOVED:
             if (_pad && SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(_pad)) ==

@@ -9,4 +9,19 @@ bool Button::Click() {
     return true;
 }
 
+bool Button::Press() {
+    if (_held || !interactable || !IsActiveAndEnabled())
+        return false;
+    _held = true;
+    onPress.Invoke();
+    return true;
+}
+
+void Button::Release() {
+    if (!_held)
+        return;
+    _held = false;
+    onRelease.Invoke();
+}
+
 }  // namespace vexor::engine

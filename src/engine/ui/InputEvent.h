@@ -54,6 +54,12 @@ struct ShortcutEvent {
     std::span<const std::string> names;
 };
 
-using InputEvent = std::variant<PointerEvent, WheelEvent, TextEvent, KeyEvent, ShortcutEvent>;
+// A key or gamepad button let go: the buttons it holds down are released.
+struct ReleaseEvent {
+    std::span<const std::string> names;
+};
+
+using InputEvent =
+    std::variant<PointerEvent, WheelEvent, TextEvent, KeyEvent, ShortcutEvent, ReleaseEvent>;
 
 }  // namespace vexor::engine

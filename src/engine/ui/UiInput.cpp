@@ -128,6 +128,8 @@ void UiInput::Handle(const InputEvent& event, const UiLayout& layout) {
         Key(*key, layout);
     } else if (const auto* shortcut = std::get_if<ShortcutEvent>(&event)) {
         ClickNamed(shortcut->names, layout);
+    } else if (const auto* release = std::get_if<ReleaseEvent>(&event)) {
+        ReleaseNamed(release->names);
     }
 }
 
@@ -152,6 +154,8 @@ void UiInput::PointerDown(std::int64_t id, Vec2 at, const UiLayout& layout) {
     pointer.lastAt = at;
     if (!target)
         return;
+    if (auto* button = target->GetComponent<Button>())
+        button->Press();
     if (auto* stick = target->GetComponent<VirtualJoystick>()) {
         pointer.steering = stick;
         Steer(pointer, at, layout);
@@ -185,6 +189,7 @@ void UiInput::PointerMove(std::int64_t id, Vec2 at, const UiLayout& layout) {
     if (!pointer.dragged) {
         // The drag takes over from the press: no click at the release.
         pointer.dragged = true;
+        ReleaseButton(pointer.pressed.Get());
         pointer.pressed.Reset();
         ScrollBy(*scroll, moved, layout);
         return;
@@ -203,6 +208,7 @@ void UiInput::PointerUp(std::int64_t id, Vec2 at, const UiLayout& layout) {
     Node* pressed = pointer.pressed.Get();
     if (!pressed)
         return;
+    ReleaseButton(pressed);
     const UiElement* hit = HitTest(layout, at);
     if (!hit || PressTarget(hit->node) != pressed)
         return;
@@ -315,9 +321,32 @@ void UiInput::ClickNamed(std::span<const std::string> names, const UiLayout& lay
     for (auto it = elements.rbegin(); it != elements.rend(); ++it) {
         if (std::find(names.begin(), names.end(), it->node->Name()) == names.end())
             continue;
-        if (auto* button = it->node->GetComponent<Button>(); button && button->Click())
+        auto* button = it->node->GetComponent<Button>();
+        if (!button)
+            continue;
+        // A key held on a button holds it until the key is let go.
+        if (button->Press())
+            _keyHeld.emplace_back(button);
+        if (button->Click())
             return;
     }
+}
+
+void UiInput::ReleaseNamed(std::span<const std::string> names) {
+    std::erase_if(_keyHeld, [names](const Ref<Button>& held) {
+        Button* button = held.Get();
+        if (!button)
+            return true;
+        if (std::find(names.begin(), names.end(), button->GetNode().Name()) == names.end())
+            return false;
+        button->Release();
+        return true;
+    });
+}
+
+void UiInput::ReleaseButton(Node* node) {
+    if (auto* button = node ? node->GetComponent<Button>() : nullptr)
+        button->Release();
 }
 
 void UiInput::Update(Engine& engine, Vec2 steer, double realTime) {

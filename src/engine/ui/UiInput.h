@@ -6,9 +6,11 @@
 #include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "common/Math.h"
 #include "engine/scene/Ref.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/InputEvent.h"
 #include "engine/ui/InteractionState.h"
 #include "engine/ui/UiLayout.h"
@@ -78,7 +80,9 @@ class UiInput {
     void Wheel(const WheelEvent& wheel, const UiLayout& layout);
     void Key(const KeyEvent& key, const UiLayout& layout);
     void Edit(InputField& field, EditKey key);
-    static void ClickNamed(std::span<const std::string> names, const UiLayout& layout);
+    void ClickNamed(std::span<const std::string> names, const UiLayout& layout);
+    void ReleaseNamed(std::span<const std::string> names);
+    static void ReleaseButton(Node* node);
     // `element`: where the field was laid out, when known.
     void Focus(InputField& field, const UiElement* element);
     static void Steer(Pointer& pointer, Vec2 at, const UiLayout& layout);
@@ -87,7 +91,8 @@ class UiInput {
 
     TextEntry _textEntry;
     std::map<std::int64_t, Pointer> _pointers;
-    Ref<VirtualJoystick> _keyStick;  // driven by keys or a gamepad
+    Ref<VirtualJoystick> _keyStick;     // driven by keys or a gamepad
+    std::vector<Ref<Button>> _keyHeld;  // held down by a key or pad button
     Ref<InputField> _focused;
     bool _caretOn = false;
 };

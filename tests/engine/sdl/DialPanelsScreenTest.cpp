@@ -196,6 +196,15 @@ TEST_F(DialPanelsScreenTest, HoldingTheTemperatureControlCoolsTheGauge) {
     EXPECT_NEAR(panel->Fill(), 1 - 1.0 * 0.66 / 8, 0.02);
     // The cooled end of the bar is now empty.
     EXPECT_LT(Count({gauge.x + gauge.w - 8, gauge.y, 6, gauge.h}, {242, 84, 51}, 60), 5);
+    // Held by the press key for half a second: the key's release ends it.
+    f.Key(SDLK_RETURN);
+    for (int i = 0; i < 30; ++i)
+        f.Frame();
+    EXPECT_TRUE(panel->IsHolding());
+    f.Key(SDLK_RETURN, false);
+    f.Frame();
+    EXPECT_FALSE(panel->IsHolding());
+    EXPECT_NEAR(panel->Fill(), 1 - 1.5 * 0.66 / 8, 0.03);
 }
 
 }  // namespace

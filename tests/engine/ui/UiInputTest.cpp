@@ -198,6 +198,43 @@ TEST_F(UiInputTest, TogglesFlipAndSlidersFollowThePointer) {
     EXPECT_FLOAT_EQ(slider->Value(), 1);
 }
 
+// A button is held from its press to its release, by the pointer (wherever
+// it is let go, and a drag that takes over a press lets go too) or by a key
+// or pad button (until that key is let go).
+TEST_F(UiInputTest, ButtonsAreHeldUntilThePointerOrTheKeyLetsGo) {
+    std::vector<std::string> heard;
+    Node& node = Box("Hold", {0, 0}, {150, 150});
+    auto* hold = node.AddComponent<Button>();
+    hold->onPress.Add([&] { heard.push_back("press"); });
+    hold->onRelease.Add([&] { heard.push_back("release"); });
+    hold->onClick.Add([&] { heard.push_back("click"); });
+    Lay();
+    using Heard = std::vector<std::string>;
+
+    Down(320, 180);
+    EXPECT_TRUE(hold->IsHeld());
+    Up(600, 20);  // let go elsewhere: no click
+    EXPECT_EQ(heard, (Heard{"press", "release"}));
+
+    heard.clear();
+    const std::vector<std::string> names{"Hold"};
+    const std::vector<std::string> other{"Other"};
+    Send(ShortcutEvent{names});
+    Send(ReleaseEvent{other});
+    EXPECT_TRUE(hold->IsHeld()) << "another key's release";
+    Send(ReleaseEvent{names});
+    Send(ReleaseEvent{names});
+    EXPECT_EQ(heard, (Heard{"press", "click", "release"}));
+
+    heard.clear();
+    Send(Key(EditKey::None, names));
+    node.SetActive(false);
+    EXPECT_FALSE(hold->IsHeld()) << "hidden, it is no longer held";
+    node.SetActive(true);
+    Send(ReleaseEvent{names});
+    EXPECT_EQ(heard, (Heard{"press", "click"}));
+}
+
 TEST_F(UiInputTest, ADragPastTheThresholdScrollsInsteadOfClicking) {
     struct Case {
         float drag;  // pixels upwards
