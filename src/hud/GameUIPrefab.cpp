@@ -275,6 +275,7 @@ UI& BuildGameUI(engine::Node& parent) {
         Anchored(gameplay, "Joystick", {0, 0}, {kMargin + 120, kMargin + 120}, {240, 240});
     Backdrop(stick, {1, 1, 1, 0.18f}).sprite = "ring";
     ui.parts.joystick = stick.AddComponent<engine::VirtualJoystick>();
+    ui.parts.joystick->touchOnly = true;
 
     BuildWait(ui, root);
     BuildRoomControls(ui, root);

@@ -135,7 +135,7 @@ void InputRouter::Handle(const SDL_Event& event, const UiLayout& layout, const S
         return Vec2{touch.x * surface.pixels.x, touch.y * surface.pixels.y};
     };
     using Phase = PointerEvent::Phase;
-    constexpr std::int64_t kMouse = -1;
+    constexpr std::int64_t kMouse = PointerEvent::kMouse;
     // Fingers come as finger events; SDL's mouse copies of them are skipped.
     const bool touchCopy = (event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP)
                                ? event.button.which == SDL_TOUCH_MOUSEID

@@ -17,6 +17,7 @@ namespace vexor::engine {
 // One mouse or finger, each with its own id, so one thumb can hold the
 // joystick while another presses a button.
 struct PointerEvent {
+    static constexpr std::int64_t kMouse = -1;  // any other id is a finger
     enum class Phase { Down, Move, Up };
     Phase phase = Phase::Down;
     std::int64_t id = 0;

@@ -134,7 +134,7 @@ void UiInput::Handle(const InputEvent& event, const UiLayout& layout) {
 }
 
 InteractionState UiInput::Interaction() const {
-    InteractionState state{{}, _focused.Get(), _caretOn};
+    InteractionState state{{}, _focused.Get(), _caretOn, _touched};
     for (const auto& [id, pointer] : _pointers) {
         if (const Node* pressed = pointer.pressed.Get())
             state.pressed.push_back(pressed);
@@ -143,8 +143,12 @@ InteractionState UiInput::Interaction() const {
 }
 
 void UiInput::PointerDown(std::int64_t id, Vec2 at, const UiLayout& layout) {
+    _touched = _touched || id != PointerEvent::kMouse;
     const UiElement* hit = HitTest(layout, at);
     Node* target = hit ? PressTarget(hit->node) : nullptr;
+    if (const auto* stick = target ? target->GetComponent<VirtualJoystick>() : nullptr;
+        stick && stick->touchOnly && !_touched)
+        target = nullptr;  // not shown, so the mouse cannot grab it
     if (InputField* field = _focused.Get(); field && (!target || &field->GetNode() != target))
         Unfocus();
     Pointer& pointer = _pointers[id] = Pointer{};

@@ -95,6 +95,7 @@ class UiInput {
     std::vector<Ref<Button>> _keyHeld;  // held down by a key or pad button
     Ref<InputField> _focused;
     bool _caretOn = false;
+    bool _touched = false;
 };
 
 // The UI element a pointer at `at` hits: the topmost raycast target whose

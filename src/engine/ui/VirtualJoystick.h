@@ -13,6 +13,9 @@ namespace vexor::engine {
 class VirtualJoystick : public Behaviour {
   public:
     float radius = 80;
+    // Drawn and grabbed only once a finger has touched the screen: on a
+    // desktop the keys and the pad move the player; they still drive it.
+    bool touchOnly = false;
 
     Vec2 Axes() const { return _axes; }
     float Horizontal() const { return _axes.x; }

@@ -405,6 +405,29 @@ TEST_F(UiInputTest, TheJoystickFollowsItsPointerOrElseTheKeys) {
     EXPECT_EQ(stick->Axes(), (Vec2{}));
 }
 
+// A touch-only stick (the HUD's on a desktop) is not the mouse's to grab
+// until a finger has touched the screen; the keys drive it all along.
+TEST_F(UiInputTest, ATouchOnlyJoystickWaitsForAFinger) {
+    auto* stick = Box("Joystick", {-400, -200}, {200, 200}).AddComponent<VirtualJoystick>();
+    stick->radius = 80;
+    stick->touchOnly = true;
+    Lay();
+    const Vec2 center{320 - 200, 180 + 100};
+    Down(center.x + 40, center.y);
+    EXPECT_EQ(stick->Axes(), (Vec2{}));
+    EXPECT_FALSE(_input.Interaction().touched);
+    Up(center.x + 40, center.y);
+    _input.Update(GetEngine(), {0, 1}, 0);
+    EXPECT_EQ(stick->Axes(), (Vec2{0, 1}));
+    _input.Update(GetEngine(), {}, 0);
+    Down(center.x + 40, center.y, 3);
+    EXPECT_EQ(stick->Axes(), (Vec2{1, 0}));
+    EXPECT_TRUE(_input.Interaction().touched);
+    Up(center.x + 40, center.y, 3);
+    Down(center.x, center.y + 40);  // after a touch the mouse may grab it too
+    EXPECT_EQ(stick->Axes(), (Vec2{0, -1}));
+}
+
 TEST_F(UiInputTest, EachPointerIsItsOwn) {
     auto* stick = Box("Joystick", {-400, -200}, {200, 200}).AddComponent<VirtualJoystick>();
     int kills = 0;
