@@ -25,7 +25,7 @@ constexpr float kTubeSpacing = 210;
 constexpr float kTubeY = 20;
 constexpr Vec2 kGlassSize{96, 320};
 constexpr float kLightY = 190;
-constexpr float kSliderY = -240;
+constexpr float kSliderX = 76;  // beside the glass, pushed upwards
 constexpr float kFluidWidth = 64;
 
 Color Mix(Color a, Color b, float t) {
@@ -64,7 +64,7 @@ engine::AnimatorController Finish() {
 // A tube with its children by the names the panel looks up.
 void BuildTube(engine::Node& tubes, int i, DeStablizerTask& task) {
     const float x = kTubeSpacing * (static_cast<float>(i) - 1.5f);
-    engine::Node& tube = kit::Box(tubes, "Tube" + std::to_string(i), {x, kTubeY}, {140, 440});
+    engine::Node& tube = kit::Box(tubes, "Tube" + std::to_string(i), {x, kTubeY}, {200, 440});
     Piece(tube, "Glass", {0, 0}, kGlassSize, "rounded", kGlassColour);
     engine::Image& fluid = Piece(tube, "Fluid", {0, 12 - kGlassSize.y / 2}, {kFluidWidth, 0},
                                  "rounded", kUnstableFluid);
@@ -79,12 +79,13 @@ void BuildTube(engine::Node& tubes, int i, DeStablizerTask& task) {
         .AddComponent<engine::Animator>()
         ->SetController(Outline());
     Piece(tube, "RedLightLower", {0, -kLightY}, {44, 44}, "circle", DeStablizerTask::m_Red);
-    engine::Node& slider = kit::Box(tube, "Slider", {0, kSliderY - kTubeY}, {150, 44});
-    kit::Bind(*slider.AddComponent<engine::Slider>(),
-              [live = engine::Ref<DeStablizerTask>(&task), i](float) {
-                  if (auto* t = live.Get())
-                      t->OnSliderValueChanged(i);
-              });
+    engine::Node& slider = kit::Box(tube, "Slider", {kSliderX, 0}, {44, kGlassSize.y});
+    engine::Slider& push = *slider.AddComponent<engine::Slider>();
+    push.direction = engine::Slider::Direction::BottomToTop;
+    kit::Bind(push, [live = engine::Ref<DeStablizerTask>(&task), i](float) {
+        if (auto* t = live.Get())
+            t->OnSliderValueChanged(i);
+    });
     // As authored: unstable, its mask off.
     tube.FindChild("TubeMask")->SetActive(false);
 }
@@ -100,7 +101,7 @@ void DeStablizerTask::BuildPanel(engine::Node& panel) {
     engine::Node& body = *frame.m_Popup.Get();
     kit::Label(body, "Title", "Push every slider to stabilise its tube", {0, 255}, kit::kBodySize);
     // The focus lights the column of its tube from behind.
-    engine::Node& focus = kit::Box(body, "Focus", {0, 0}, {180, 560});
+    engine::Node& focus = kit::Box(body, "Focus", {0, 0}, {200, 560});
     kit::Backdrop(focus, {1, 1, 1, 0.12f}).sprite = "rounded";
     focus.GetComponent<engine::Image>()->raycastTarget = false;
     task._focusRing = engine::Ref<engine::Node>(&focus);
@@ -252,7 +253,8 @@ void DeStablizerTask::Update() {
     for (int t = 0; t < kTubes; ++t)
         ShowTube(t, time);
     if (engine::Node* focus = _focusRing.Get()) {
-        focus->SetAnchoredPosition({kTubeSpacing * (static_cast<float>(_focus) - 1.5f), -10});
+        focus->SetAnchoredPosition(
+            {kTubeSpacing * (static_cast<float>(_focus) - 1.5f) + kSliderX / 4, -10});
         focus->SetActive(!_isComplete);
     }
 }

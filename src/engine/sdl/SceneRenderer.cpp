@@ -360,6 +360,9 @@ void SceneRenderer::DrawUi(const std::vector<UiElement>& elements,
 }
 
 void SceneRenderer::DrawElement(const UiElement& element, const InteractionState& interaction) {
+    if (const auto* stick = element.node->GetComponent<VirtualJoystick>();
+        stick && stick->touchOnly && !interaction.touched)
+        return;
     DrawImage(element, interaction);
     DrawWidgets(element, interaction);
     DrawText(element);
@@ -417,6 +420,21 @@ void SceneRenderer::DrawToggle(const Toggle& toggle, const ScreenRect& r) {
 
 // A track filled up to the value and a round knob on it.
 void SceneRenderer::DrawSlider(const Slider& slider, const ScreenRect& r) {
+    const Color knobColour =
+        slider.interactable ? kWidgetFace : Shaded(kWidgetFace, kDisabledShade);
+    if (slider.direction == Slider::Direction::BottomToTop) {
+        const float knob = r.w * 0.8f;
+        const float bottom = r.y + r.h - knob / 2;
+        const float span = std::max(0.0f, r.h - knob);
+        const float at = bottom - span * slider.NormalizedValue();
+        const float trackW = r.w * 0.25f;
+        const float trackX = r.x + (r.w - trackW) / 2;
+        FillRect({trackX, bottom - span, trackW, span}, kTrack);
+        FillRect({trackX, at, trackW, bottom - at}, kWidgetFace);
+        DrawTexture(_sprites.Get("circle").base,
+                    {r.x + (r.w - knob) / 2, at - knob / 2, knob, knob}, knobColour);
+        return;
+    }
     const float knob = r.h * 0.8f;
     const float left = r.x + knob / 2;
     const float span = std::max(0.0f, r.w - knob);
@@ -425,7 +443,7 @@ void SceneRenderer::DrawSlider(const Slider& slider, const ScreenRect& r) {
     FillRect({left, r.y + (r.h - trackH) / 2, span, trackH}, kTrack);
     FillRect({left, r.y + (r.h - trackH) / 2, at - left, trackH}, kWidgetFace);
     DrawTexture(_sprites.Get("circle").base, {at - knob / 2, r.y + (r.h - knob) / 2, knob, knob},
-                slider.interactable ? kWidgetFace : Shaded(kWidgetFace, kDisabledShade));
+                knobColour);
 }
 
 // The base ring and the handle where the axes put it.

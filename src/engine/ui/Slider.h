@@ -7,7 +7,12 @@ namespace vexor::engine {
 
 class Slider : public Behaviour {
   public:
+    // Where the value grows: rightwards along a wide slider, upwards along a
+    // tall one.
+    enum class Direction { LeftToRight, BottomToTop };
+
     bool interactable = true;
+    Direction direction = Direction::LeftToRight;
     bool wholeNumbers = false;
     Listeners<float> onValueChanged;
 

@@ -256,12 +256,19 @@ void UiInput::Slide(Pointer& pointer, Vec2 at, const UiLayout& layout) {
     const UiElement* element = node ? layout.Find(*node) : nullptr;
     if (!slider || !element || !slider->interactable)
         return;
-    // The knob is as wide as 0.8 of the height; its centre travels between.
-    const float knob = element->rect.h * 0.8f;
-    const float span = element->rect.w - knob;
-    if (span <= 0)
+    // The knob is 0.8 of the slider's thickness; its centre travels between.
+    const ScreenRect& r = element->rect;
+    if (slider->direction == Slider::Direction::BottomToTop) {
+        const float knob = r.w * 0.8f;
+        const float span = r.h - knob;
+        if (span > 0)
+            slider->SetNormalizedValue((r.y + r.h - knob / 2 - at.y) / span);
         return;
-    slider->SetNormalizedValue((at.x - element->rect.x - knob / 2) / span);
+    }
+    const float knob = r.h * 0.8f;
+    const float span = r.w - knob;
+    if (span > 0)
+        slider->SetNormalizedValue((at.x - r.x - knob / 2) / span);
 }
 
 bool UiInput::Steering() const {

@@ -117,25 +117,26 @@ TEST_F(DialPanelsScreenTest, DraggingEverySliderToItsEndStabilisesTheTubes) {
     WindowFixture& f = *_fixture;
     for (int t = 0; t < tasks::DeStablizerTask::kTubes; ++t) {
         const ScreenRect slider = Rect(panel->SliderAt(t)->GetNode());
-        const float y = slider.y + slider.h / 2;
-        f.PointerDown(slider.x + 4, y);
+        const float x = slider.x + slider.w / 2;
+        f.PointerDown(x, slider.y + slider.h - 4);
         f.Frame();
-        f.PointerMove(slider.x + slider.w * 0.6f, y);
+        f.PointerMove(x, slider.y + slider.h * 0.4f);
         f.Frame();
-        f.PointerMove(slider.x + slider.w + 20, y);
+        f.PointerMove(x, slider.y - 20);
         f.Frame();
-        f.PointerUp(slider.x + slider.w + 20, y);
+        f.PointerUp(x, slider.y - 20);
         f.Frame();
         EXPECT_TRUE(panel->IsStable(t)) << t;
     }
     EXPECT_TRUE(panel->IsComplete());
-    // A locked slider ignores a drag back.
+    // A locked slider ignores a drag back down.
     const ScreenRect first = Rect(panel->SliderAt(0)->GetNode());
-    f.PointerDown(first.x + first.w - 4, first.y + first.h / 2);
+    const float x = first.x + first.w / 2;
+    f.PointerDown(x, first.y + 4);
     f.Frame();
-    f.PointerMove(first.x, first.y + first.h / 2);
+    f.PointerMove(x, first.y + first.h);
     f.Frame();
-    f.PointerUp(first.x, first.y + first.h / 2);
+    f.PointerUp(x, first.y + first.h);
     Settle("task_stabiliser_solved");
     EXPECT_EQ(panel->SliderAt(0)->Value(), 1);
     for (int t = 0; t < tasks::DeStablizerTask::kTubes; ++t)

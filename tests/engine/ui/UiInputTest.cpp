@@ -196,6 +196,20 @@ TEST_F(UiInputTest, TogglesFlipAndSlidersFollowThePointer) {
     slider->interactable = false;
     Down(230, 230);
     EXPECT_FLOAT_EQ(slider->Value(), 1);
+    Up(230, 230);
+
+    // A tall slider grows upwards: 25 x 200 pixels from y = 80, the knob's
+    // centre running from 270 up to 90.
+    auto* tall = Box("Push", {400, 0}, {50, 400}).AddComponent<Slider>();
+    tall->direction = Slider::Direction::BottomToTop;
+    Lay();
+    Down(520, 270);
+    EXPECT_NEAR(tall->Value(), 0, 0.01);
+    Move(520, 180);
+    EXPECT_NEAR(tall->Value(), 0.5f, 0.02);
+    Move(520, 0);
+    EXPECT_FLOAT_EQ(tall->Value(), 1);
+    Up(520, 0);
 }
 
 // A button is held from its press to its release, by the pointer (wherever
