@@ -1,12 +1,14 @@
-// Frames of a match-sized scene in a 1280 x 720 window: 2,000 sprites
-// (avatars, props, floor tiles and walls that cast shadows), 200 UI elements
-// (images and labels) and one vision light, against the same window with
-// the light alone and with nothing at all. Each iteration is one engine
-// frame, drawn and presented.
+// Frames of a match-sized scene in a 1280 x 720 window: 2,000 sprites on
+// screen (avatars, props, floor tiles, and walls inside the light that cast
+// shadows), 200 UI elements (images and labels) and one vision light,
+// against the same window with the light alone and with nothing at all.
+// Each iteration is one engine frame, drawn and presented; the scene's
+// frames must not touch the heap once warm.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -25,14 +27,25 @@
 #include "engine/ui/Text.h"
 #include "goals/Goal.h"
 
+std::uint64_t AllocationCount();
+
 namespace {
 
 using namespace vexor::engine;
+using vexor::Vec2;
 using vexor::engine::sdl::Window;
 
 constexpr int kSprites = 2000;
 constexpr int kWalls = 200;  // of the sprites, the ones casting shadows
 constexpr int kUiElements = 200;
+constexpr int kWarmFrames = 5;
+// The window at the camera's size 7 shows about 24.9 x 14 units: the
+// sprites fill it, the walls sit in a block inside the light's radius.
+constexpr int kColumns = 45;
+constexpr int kRows = 40;
+constexpr Vec2 kCell{24.0f / kColumns, 13.6f / kRows};
+constexpr int kWallColumns = 20;
+constexpr Vec2 kWallCell{0.45f, 0.8f};
 
 struct Scene {
     bool sprites = true;
@@ -55,20 +68,25 @@ void Build(Engine& engine, const Scene& scene) {
         Node* map = engine.CreateNode("Map");
         for (int i = 0; i < kSprites; ++i) {
             Node* node = map->CreateChild("Sprite" + std::to_string(i));
-            // A 40 x 50 grid of 1-unit cells around the camera.
-            const float x = static_cast<float>(i % 40) - 20;
-            const float y = static_cast<float>(i / 40) - 25;
+            const bool wall = i < kWalls;
+            const int n = wall ? i : i - kWalls;
+            const int columns = wall ? kWallColumns : kColumns;
+            const Vec2 cell = wall ? kWallCell : kCell;
+            const float x = (static_cast<float>(n % columns) - (columns - 1) / 2.0f) * cell.x;
+            const float y = (static_cast<float>(n / columns) -
+                             (wall ? kWalls / kWallColumns - 1 : kRows - 1) / 2.0f) *
+                            cell.y;
             node->SetLocalPosition({x, y, 0});
             auto* sprite = node->AddComponent<SpriteRenderer>();
             sprite->sortingOrder = -static_cast<int>(y * 10);
             sprite->color = {0.3f + 0.7f * static_cast<float>(i % 7) / 7, 0.5f, 0.8f, 1};
-            if (i < kWalls) {
-                node->SetLocalScale({0.9f, 0.2f, 1});
+            if (wall) {
+                node->SetLocalScale({0.3f, 0.15f, 1});
                 sprite->sprite = "wall";
                 node->AddComponent<ShadowCaster>()->shape = {
                     {-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}};
             } else {
-                node->SetLocalScale({0.8f, 0.8f, 1});
+                node->SetLocalScale({0.45f, 0.32f, 1});
                 sprite->sprite = kKinds[i % 5];
             }
         }
@@ -115,20 +133,34 @@ void RunFrames(benchmark::State& state, const Scene& scene) {
     TestApplication app;
     Build(app.GetEngine(), scene);
     Window& w = *window.value();
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) {
+    const auto frame = [&] {
         w.PumpEvents(app.GetEngine());
         app.Step();
         w.Render(app.GetEngine());
-    }
+    };
+    for (int n = 0; n < kWarmFrames; ++n)
+        frame();
+    const std::uint64_t allocations = AllocationCount();
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state)
+        frame();
     const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
+    const double perFrame = static_cast<double>(AllocationCount() - allocations) /
+                            static_cast<double>(state.iterations());
     state.counters["fps"] = static_cast<double>(state.iterations()) / wall.count();
     const double msPerFrame = wall.count() * 1000 / static_cast<double>(state.iterations());
     // A match-sized scene fits the game's 60 Hz frame.
-    if (scene.sprites && scene.ui && scene.light)
+    if (scene.sprites && scene.ui && scene.light) {
         vexor::bench::AtMost(state, "ms_per_frame", msPerFrame, 1000.0 / 60);
-    else
+        vexor::bench::AtMost(state, "allocations_per_frame", perFrame, 0);
+    } else {
         state.counters["ms_per_frame"] = msPerFrame;
+        state.counters["allocations_per_frame"] = perFrame;
+    }
+    state.counters["vision_vertices"] =
+        w.Renderer().VisionPolygons().empty()
+            ? 0
+            : static_cast<double>(w.Renderer().VisionPolygons().front().size());
     app.GetEngine().DestroyAllNodes();
 }
 
@@ -148,20 +180,24 @@ void BM_FrameFullSceneDefaultDriver(benchmark::State& state) {
     RunFrames(state, {true, true, true, ""});
 }
 
-// The vision polygon alone: one light among the scene's 200 wall boxes.
+// The vision polygon alone: one light among a block of 200 wall boxes, all
+// in its reach, as the frame's.
 void BM_VisionPolygon(benchmark::State& state) {
     std::vector<sdl::Occluder> walls;
     for (int i = 0; i < kWalls; ++i) {
-        const float x = static_cast<float>(i % 40) - 20;
-        const float y = static_cast<float>(i / 40) - 25;
-        walls.push_back({{x - 0.45f, y - 0.1f}, {x + 0.45f, y - 0.1f}});
-        walls.push_back({{x + 0.45f, y - 0.1f}, {x + 0.45f, y + 0.1f}});
-        walls.push_back({{x + 0.45f, y + 0.1f}, {x - 0.45f, y + 0.1f}});
-        walls.push_back({{x - 0.45f, y + 0.1f}, {x - 0.45f, y - 0.1f}});
+        const float x =
+            (static_cast<float>(i % kWallColumns) - (kWallColumns - 1) / 2.0f) * kWallCell.x;
+        const float y =
+            (static_cast<float>(i / kWallColumns) - (kWalls / kWallColumns - 1) / 2.0f) *
+            kWallCell.y;
+        walls.push_back({{x - 0.15f, y - 0.075f}, {x + 0.15f, y - 0.075f}});
+        walls.push_back({{x + 0.15f, y - 0.075f}, {x + 0.15f, y + 0.075f}});
+        walls.push_back({{x + 0.15f, y + 0.075f}, {x - 0.15f, y + 0.075f}});
+        walls.push_back({{x - 0.15f, y + 0.075f}, {x - 0.15f, y - 0.075f}});
     }
     std::vector<vexor::Vec2> polygon;
     for (auto _ : state) {
-        sdl::Vision::Polygon({0.3f, -21.7f}, 6, walls, polygon);
+        sdl::Vision::Polygon({0.1f, 0.2f}, 6, walls, polygon);
         benchmark::DoNotOptimize(polygon.data());
     }
     state.counters["vertices"] = static_cast<double>(polygon.size());

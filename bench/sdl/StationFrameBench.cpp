@@ -1,11 +1,10 @@
 // Frames of the game scene in a 1280 x 720 window: the station built from
-// the shipped map, ten avatars around the local one and its vision light,
-// against a plain SDL loop drawing as many textured quads (the sprites,
-// images and labels the scene's frame has on screen, at their very
-// rectangles) with nothing else. Both run in one loop, a frame of each per
-// iteration, so load on the machine hits both alike; the ratio of their
-// frame times is the renderer's overhead (node walk, sorting, vision,
-// layout, text).
+// the shipped map with the window's HUD, ten avatars around the local one
+// with their lights and a task panel open, against a plain SDL loop drawing as many textured quads
+// (the sprites, images and labels the scene's frame has on screen, at their very rectangles) with
+// nothing else. Both run in one loop, a frame of each per iteration, so load on the machine hits
+// both alike; the ratio of their frame times is the renderer's overhead (node walk, sorting,
+// vision, layout, text). Once warm, the scene's frames must not touch the heap.
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
@@ -20,13 +19,16 @@
 #include <vector>
 
 #include "TestDisplay.h"
+#include "app/MatchScreens.h"
 #include "app/StationScene.h"
 #include "common/Log.h"
 #include "content/StationContent.h"
 #include "core/EventManager.h"
 #include "core/UpdateManager.h"
+#include "engine/platform/PlatformHeadless.h"
 #include "engine/platform/Settings.h"
 #include "engine/scene/Node.h"
+#include "engine/scene/Resources.h"
 #include "engine/scene/SpriteRenderer.h"
 #include "engine/sdl/Window.h"
 #include "engine/ui/Canvas.h"
@@ -34,6 +36,8 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/UiLayout.h"
 #include "goals/Goal.h"
+#include "hud/PopupManager.h"
+#include "hud/PopupPrefabs.h"
 #include "match/AvatarPrefab.h"
 #include "match/GameplayManager.h"
 #include "match/MatchSession.h"
@@ -42,6 +46,9 @@
 #include "protocol/GameMessageSink.h"
 #include "protocol/PacketHelper.h"
 #include "support/OfflineSession.h"
+#include "tasks/FixThePipesTask.h"
+
+std::uint64_t AllocationCount();
 
 namespace vexor {
 namespace {
@@ -150,6 +157,7 @@ class StationBench {
   public:
     bool Build(engine::TestApplication& app, std::string& why) {
         engine::Settings::SetCurrent(std::make_unique<engine::Settings>());
+        engine::PlatformServices::SetCurrent(std::make_unique<engine::PlatformHeadless>());
         core::EventManager::Make();
         core::UpdateManager::Make();
         protocol::PacketHelper::SetSink(&_quiet);
@@ -168,7 +176,12 @@ class StationBench {
         }
         _map = std::move(loaded.value());
         match::AvatarPrefab::Register(app.App(), _map.avatar, std::move(clips.value()));
-        match::World& world = app::StationScene::Build(app.App(), _map);
+        hud::RegisterPopupPrefabs(app.GetResources());
+        app::MatchScreens::RegisterPrefabs(app.App());
+        hud::CreatePopupLayer(app.GetEngine());
+        hud::PopupManager::Make();
+        match::World& world =
+            app::StationScene::Build(app.App(), _map, app::MatchScreens::Kind::Window);
         auto* gm = match::GameplayManager::Make();
         gm->GameSettings.MaxPlayers = kAvatars;
         gm->GameSettings.CrewVisionRadius = kVision;
@@ -186,14 +199,29 @@ class StationBench {
             if (auto* avatar = world.GetPlayerController(n))
                 avatar->GetNode().SetWorldPosition({at.x, at.y, 0});
         }
-        return true;
+        return OpenPanel(app, why);
     }
     ~StationBench() {
         protocol::PacketHelper::SetSink(nullptr);
         match::MatchSession::SetCurrent(nullptr);
+        engine::PlatformServices::SetCurrent(nullptr);
     }
 
   private:
+    // The pipes panel over the station, as a player doing a task sees it.
+    static bool OpenPanel(engine::TestApplication& app, std::string& why) {
+        engine::Node* overlay = app.GetEngine().CreateNode("BenchTaskOverlay");
+        overlay->AddComponent<engine::Canvas>()->sortingOrder = 10;
+        auto panel = app.GetResources().Instantiate(tasks::FixThePipesTask::kPanelFile, overlay);
+        auto* pipes = panel.ok() ? panel.value()->GetComponent<tasks::FixThePipesTask>() : nullptr;
+        if (!pipes) {
+            why = "no task panel";
+            return false;
+        }
+        pipes->Show();
+        return true;
+    }
+
     Quiet _quiet;
     content::StationMap _map;
 };
@@ -238,6 +266,8 @@ void SceneVsPlainQuads(benchmark::State& state, const char* driver) {
             state.SkipWithError("no renderer or texture for the plain loop");
             return;
         }
+        const std::uint64_t allocations = AllocationCount();
+        std::uint64_t plainAllocations = 0;
         Clock::duration sceneTime{};
         Clock::duration plainTime{};
         Clock::duration drawTime{};
@@ -249,10 +279,13 @@ void SceneVsPlainQuads(benchmark::State& state, const char* driver) {
             window.Render(app.GetEngine());
             const auto t1 = Clock::now();
             drawTime += t1 - drawn;
+            const std::uint64_t beforePlain = AllocationCount();
             PlainFrame(*renderer, *texture, quads);
+            plainAllocations += AllocationCount() - beforePlain;
             plainTime += Clock::now() - t1;
             sceneTime += t1 - t0;
         }
+        const std::uint64_t sceneAllocations = AllocationCount() - allocations - plainAllocations;
         SDL_DestroyTexture(texture);
         const auto frames = static_cast<double>(state.iterations());
         const double sceneMs =
@@ -267,7 +300,10 @@ void SceneVsPlainQuads(benchmark::State& state, const char* driver) {
         state.counters["scene_draw_ms"] =
             std::chrono::duration<double, std::milli>(drawTime).count() / frames;
         state.counters["plain_ms"] = plainMs;
-        state.counters["overhead_ratio"] = plainMs > 0 ? sceneMs / plainMs : 0;
+        // The renderer's own work beside SDL's stays small.
+        bench::AtMost(state, "overhead_ratio", plainMs > 0 ? sceneMs / plainMs : 0, 1.2);
+        bench::AtMost(state, "allocations_per_frame",
+                      static_cast<double>(sceneAllocations) / frames, 0);
         app.GetEngine().DestroyAllNodes();
     }
 }

@@ -151,6 +151,16 @@ class Node final : public Object {
         CollectComponents(found, true, includeInactive);
         return found;
     }
+    // The same appended to `found`: a caller that keeps the vector walks
+    // the tree every frame without touching the heap.
+    template <typename T>
+    void GetComponentsInChildren(std::vector<T*>& found, bool includeInactive = false) const {
+        CollectComponents(found, true, includeInactive);
+    }
+    template <typename T>
+    void GetComponents(std::vector<T*>& found) const {
+        CollectComponents(found, false, true);
+    }
 
     // This node first, then its ancestors.
     template <typename T>

@@ -46,21 +46,6 @@ SDL_FRect ToSdl(const ScreenRect& r) {
 constexpr std::string_view kFeedPrefix = "camera:";
 constexpr float kMaxFeedSide = 4096;
 
-// The enabled cameras of the world, in tree order.
-std::vector<const Camera*> Cameras(Engine& engine) {
-    std::vector<const Camera*> cameras;
-    for (std::size_t i = 0; i < engine.RootCount(); ++i) {
-        const Node& root = *engine.Root(i);
-        if (root.GetComponent<Canvas>())
-            continue;
-        for (const Camera* camera : root.GetComponentsInChildren<Camera>()) {
-            if (camera->Enabled())
-                cameras.push_back(camera);
-        }
-    }
-    return cameras;
-}
-
 // Whether the widget on `node` refuses the player.
 bool Disabled(const Node& node) {
     if (const auto* button = node.GetComponent<Button>())
@@ -93,6 +78,32 @@ ScreenRect TurnedAbout(const ScreenRect& r, float angle, Vec2 about) {
     return {center.x - r.w / 2, center.y - r.h / 2, r.w, r.h};
 }
 
+// The outline's width in pixels at a "_Thickness" of 1: the material
+// draws thinner outlines for larger values (5, the look of a task out of
+// reach, is a hairline; 10, the wardrobe at rest, draws none).
+constexpr float kOutlinePixels = 4;
+// Narrower than this an outline does not show.
+constexpr float kThinnestOutline = 0.5f;
+// "_Tilt" fades the outline: solid up to 0.6 (the look in reach), 0.6 of
+// its colour's alpha at 1 (out of reach).
+constexpr float kSolidTilt = 0.6f;
+constexpr float kTiltedInk = 0.6f;
+
+// The outline's colour, greyed by the effect amount (0 in colour, 1 grey)
+// and faded by the tilt.
+Color OutlineInk(const SpriteRenderer& sprite) {
+    const Color c = sprite.outlineColor;
+    const float grey = 0.299f * c.r + 0.587f * c.g + 0.114f * c.b;
+    const float k = std::clamp(sprite.outlineEffectAmount, 0.0f, 1.0f);
+    const float tilt = std::isfinite(sprite.outlineTilt) ? sprite.outlineTilt : 1;
+    const float ink = std::clamp(1 - (tilt - kSolidTilt), kTiltedInk, 1.0f);
+    return {Lerp(c.r, grey, k), Lerp(c.g, grey, k), Lerp(c.b, grey, k), c.a * ink * sprite.color.a};
+}
+
+// The darkness layer is drawn at this share of the window's size and
+// stretched over it smoothly: its edges are soft fades anyway.
+constexpr float kDarknessScale = 0.5f;
+
 }  // namespace
 
 struct SceneRenderer::WorldItem {
@@ -102,11 +113,28 @@ struct SceneRenderer::WorldItem {
     Canvas* canvas;
 };
 
+// Per-frame lists and vertex buffers, cleared and refilled each frame.
+struct SceneRenderer::Storage {
+    struct Light {
+        float radius;
+        std::size_t sequence;
+        const Light2D* light;
+    };
+    std::vector<const Camera*> cameras;
+    std::vector<SpriteRenderer*> sprites;
+    std::vector<Canvas*> canvases;
+    std::vector<const Light2D*> found;
+    std::vector<Light> lights;
+    std::vector<SDL_Vertex> vertices;
+    std::vector<int> indices;
+};
+
 SceneRenderer::SceneRenderer(SDL_Renderer& renderer, std::filesystem::path images, UiScale scale)
     : _renderer(renderer),
       _sprites(renderer, std::move(images)),
       _text(renderer, TextRenderer::FindFaces()),
-      _scale(scale) {}
+      _scale(scale),
+      _storage(std::make_unique<Storage>()) {}
 
 SceneRenderer::~SceneRenderer() {
     if (_darkness)
@@ -133,8 +161,9 @@ void SceneRenderer::Render(Engine& engine, const InteractionState& interaction) 
     const Vec2 window = WindowSize();
     if (window.x < 1 || window.y < 1)
         return;  // minimized: nothing to draw into
-    const std::vector<const Camera*> cameras = Cameras(engine);
-    DrawFeeds(cameras, engine, interaction);
+    CollectCameras(engine);
+    DrawFeeds(engine, interaction);
+    const std::vector<const Camera*>& cameras = _storage->cameras;
     const auto main = std::find_if(cameras.begin(), cameras.end(),
                                    [](const Camera* c) { return c->targetTexture.empty(); });
     const Camera* camera = main == cameras.end() ? nullptr : *main;
@@ -161,12 +190,23 @@ void SceneRenderer::Clear(Color background) {
     SDL_SetRenderDrawBlendMode(&_renderer, SDL_BLENDMODE_BLEND);
 }
 
+// The enabled cameras of the world, in tree order.
+void SceneRenderer::CollectCameras(Engine& engine) {
+    std::vector<const Camera*>& cameras = _storage->cameras;
+    cameras.clear();
+    for (std::size_t i = 0; i < engine.RootCount(); ++i) {
+        const Node& root = *engine.Root(i);
+        if (!root.GetComponent<Canvas>())
+            root.GetComponentsInChildren(cameras);
+    }
+    std::erase_if(cameras, [](const Camera* camera) { return !camera->Enabled(); });
+}
+
 // Cameras with a target texture draw the world (no vision darkness: a
 // camera sees the station as it is) into their feed first.
-void SceneRenderer::DrawFeeds(const std::vector<const Camera*>& cameras, Engine& engine,
-                              const InteractionState& interaction) {
+void SceneRenderer::DrawFeeds(Engine& engine, const InteractionState& interaction) {
     _drawingFeeds = true;
-    for (const Camera* camera : cameras) {
+    for (const Camera* camera : _storage->cameras) {
         if (camera->targetTexture.empty() || !(camera->orthographicSize > 0))
             continue;
         const Vec2 size{std::clamp(std::floor(camera->targetSize.x), 1.0f, kMaxFeedSide),
@@ -211,16 +251,20 @@ SpriteAtlas::Sprite SceneRenderer::Lookup(std::string_view id) {
 void SceneRenderer::DrawWorld(Engine& engine, const InteractionState& interaction) {
     _items.clear();
     std::size_t sequence = 0;
+    std::vector<SpriteRenderer*>& sprites = _storage->sprites;
     for (std::size_t i = 0; i < engine.RootCount(); ++i) {
         Node& root = *engine.Root(i);
         if (root.GetComponent<Canvas>())
             continue;
-        for (SpriteRenderer* sprite : root.GetComponentsInChildren<SpriteRenderer>()) {
+        sprites.clear();
+        root.GetComponentsInChildren(sprites);
+        for (SpriteRenderer* sprite : sprites) {
             if (sprite->Enabled() && !sprite->sprite.empty())
                 _items.push_back({sprite->sortingOrder, sequence++, sprite, nullptr});
         }
     }
-    for (Canvas* canvas : WorldCanvases(engine))
+    WorldCanvases(engine, _storage->canvases);
+    for (Canvas* canvas : _storage->canvases)
         _items.push_back({canvas->sortingOrder, sequence++, nullptr, canvas});
     std::sort(_items.begin(), _items.end(), [](const WorldItem& a, const WorldItem& b) {
         return a.order != b.order ? a.order < b.order : a.sequence < b.sequence;
@@ -228,121 +272,188 @@ void SceneRenderer::DrawWorld(Engine& engine, const InteractionState& interactio
 
     const ScreenRect window{0, 0, _view.window.x, _view.window.y};
     for (const WorldItem& item : _items) {
-        if (item.canvas) {
-            Node& node = item.canvas->GetNode();
-            const Vec3 position = node.WorldPosition();
-            const Vec3 scale = node.LossyScale();
-            const Vec2 unit{std::fabs(scale.x) * _view.pixelsPerUnit,
-                            std::fabs(scale.y) * _view.pixelsPerUnit};
-            const Vec2 center = _view.ToScreen({position.x, position.y});
-            const Vec2 size{node.Rect().sizeDelta.x * unit.x, node.Rect().sizeDelta.y * unit.y};
-            const ScreenRect rect{center.x - size.x / 2, center.y - size.y / 2, size.x, size.y};
-            DrawUi(UiLayout::Subtree(node, rect, unit, window, -node.WorldRotationZ()),
-                   interaction);
-            SDL_RenderSetClipRect(&_renderer, nullptr);
+        if (!item.canvas) {
+            DrawSprite(*item.sprite, window);
             continue;
         }
-        const SpriteRenderer& sprite = *item.sprite;
-        const Node& node = sprite.GetNode();
+        Node& node = item.canvas->GetNode();
         const Vec3 position = node.WorldPosition();
         const Vec3 scale = node.LossyScale();
-        const float w = std::fabs(scale.x) * _view.pixelsPerUnit;
-        const float h = std::fabs(scale.y) * _view.pixelsPerUnit;
+        const Vec2 unit{std::fabs(scale.x) * _view.pixelsPerUnit,
+                        std::fabs(scale.y) * _view.pixelsPerUnit};
         const Vec2 center = _view.ToScreen({position.x, position.y});
-        const float reach = std::max(w, h);
-        if (center.x + reach < 0 || center.y + reach < 0 || center.x - reach > window.w ||
-            center.y - reach > window.h || sprite.color.a <= 0)
-            continue;
-        const ScreenRect rect{center.x - w / 2, center.y - h / 2, w, h};
-        const bool flipX = (scale.x < 0) != sprite.flipX;
-        const bool flipY = (scale.y < 0) != sprite.flipY;
-        const double angle = -node.WorldRotationZ();
-        const SpriteAtlas::Sprite textures = Lookup(sprite.sprite);
-        DrawTexture(textures.base, rect, sprite.color, 1, angle, flipX, flipY);
-        if (textures.overlay)
-            DrawTexture(textures.overlay, rect, {1, 1, 1, sprite.color.a}, 1, angle, flipX, flipY);
+        const Vec2 size{node.Rect().sizeDelta.x * unit.x, node.Rect().sizeDelta.y * unit.y};
+        const ScreenRect rect{center.x - size.x / 2, center.y - size.y / 2, size.x, size.y};
+        _subtree.BuildSubtree(node, rect, unit, window, -node.WorldRotationZ());
+        DrawUi(_subtree.Elements(), interaction);
+        SDL_RenderSetClipRect(&_renderer, nullptr);
     }
 }
 
+void SceneRenderer::DrawSprite(const SpriteRenderer& sprite, const ScreenRect& window) {
+    const Node& node = sprite.GetNode();
+    const Vec3 position = node.WorldPosition();
+    const Vec3 scale = node.LossyScale();
+    const float w = std::fabs(scale.x) * _view.pixelsPerUnit;
+    const float h = std::fabs(scale.y) * _view.pixelsPerUnit;
+    const Vec2 center = _view.ToScreen({position.x, position.y});
+    const float reach = std::max(w, h) + kOutlinePixels;
+    if (center.x + reach < 0 || center.y + reach < 0 || center.x - reach > window.w ||
+        center.y - reach > window.h || sprite.color.a <= 0)
+        return;
+    const ScreenRect rect{center.x - w / 2, center.y - h / 2, w, h};
+    const bool flipX = (scale.x < 0) != sprite.flipX;
+    const bool flipY = (scale.y < 0) != sprite.flipY;
+    const double angle = -node.WorldRotationZ();
+    DrawOutline(sprite, rect, angle, flipX, flipY);
+    const SpriteAtlas::Sprite textures = Lookup(sprite.sprite);
+    DrawTexture(textures.base, rect, sprite.color, 1, angle, flipX, flipY);
+    if (textures.overlay)
+        DrawTexture(textures.overlay, rect, {1, 1, 1, sprite.color.a}, 1, angle, flipX, flipY);
+}
+
+// The sprite's silhouette in the outline's ink, grown by the outline's
+// width on every side, beneath the sprite.
+void SceneRenderer::DrawOutline(const SpriteRenderer& sprite, const ScreenRect& rect, double angle,
+                                bool flipX, bool flipY) {
+    if (!(sprite.outlineThickness > 0) || !std::isfinite(sprite.outlineThickness) ||
+        sprite.sprite.starts_with(kFeedPrefix))
+        return;
+    const float width = kOutlinePixels / sprite.outlineThickness;
+    const Color ink = OutlineInk(sprite);
+    if (width < kThinnestOutline || ink.a <= 0)
+        return;
+    const float grown = std::max(1.0f, std::round(width));
+    DrawTexture(_sprites.Silhouette(sprite.sprite),
+                {rect.x - grown, rect.y - grown, rect.w + 2 * grown, rect.h + 2 * grown}, ink, 1,
+                angle, flipX, flipY);
+}
+
 void SceneRenderer::DrawVision(Engine& engine) {
-    _polygons.clear();
-    std::vector<const Light2D*> lights;
+    std::vector<Storage::Light>& lights = _storage->lights;
+    std::vector<const Light2D*>& found = _storage->found;
+    lights.clear();
+    found.clear();
     for (std::size_t i = 0; i < engine.RootCount(); ++i) {
         const Node& root = *engine.Root(i);
-        if (root.GetComponent<Canvas>())
-            continue;
-        for (const Light2D* light : root.GetComponentsInChildren<Light2D>()) {
-            if (light->Enabled())
-                lights.push_back(light);
-        }
+        if (!root.GetComponent<Canvas>())
+            root.GetComponentsInChildren(found);
     }
+    for (const Light2D* light : found) {
+        if (light->Enabled())
+            lights.push_back({light->radius, lights.size(), light});
+    }
+    _lightCount = lights.size();
     if (lights.empty())
         return;
     // Each light overwrites the darkness under its polygon: the widest goes
     // last, so the lights of one avatar (one place, several radii) add up to
     // the widest of them.
-    std::stable_sort(lights.begin(), lights.end(),
-                     [](const Light2D* a, const Light2D* b) { return a->radius < b->radius; });
-    const Vec2 window = _view.window;
-    if (!_darkness || _darknessSize != window) {
-        if (_darkness)
-            SDL_DestroyTexture(_darkness);
-        _darkness =
-            SDL_CreateTexture(&_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                              static_cast<int>(window.x), static_cast<int>(window.y));
-        _darknessSize = window;
-        if (!_darkness) {
-            Log::Error("render", "no darkness layer: ", SDL_GetError());
-            return;
-        }
-        SDL_SetTextureBlendMode(_darkness, SDL_BLENDMODE_BLEND);
-    }
+    std::sort(lights.begin(), lights.end(), [](const Storage::Light& a, const Storage::Light& b) {
+        return a.radius != b.radius ? a.radius < b.radius : a.sequence < b.sequence;
+    });
+    if (!MakeDarkness(_view.window))
+        return;
     Vision::CollectOccluders(engine, _occluders);
+    if (LightsMoved())
+        ShadeDarkness();
+    SDL_SetRenderDrawBlendMode(&_renderer, SDL_BLENDMODE_BLEND);
+    SDL_RenderCopy(&_renderer, _darkness, nullptr, nullptr);
+}
+
+bool SceneRenderer::MakeDarkness(Vec2 window) {
+    if (_darkness && _darknessSize == window)
+        return true;
+    if (_darkness)
+        SDL_DestroyTexture(_darkness);
+    _darknessDrawn = false;
+    _darknessSize = window;
+    _darkness =
+        SDL_CreateTexture(&_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                          std::max(1, static_cast<int>(std::ceil(window.x * kDarknessScale))),
+                          std::max(1, static_cast<int>(std::ceil(window.y * kDarknessScale))));
+    if (!_darkness) {
+        Log::Error("render", "no darkness layer: ", SDL_GetError());
+        return false;
+    }
+    SDL_SetTextureBlendMode(_darkness, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(_darkness, SDL_ScaleModeLinear);
+    return true;
+}
+
+// A light's polygon is cast again only when it or the casters moved, the
+// layer drawn again only when a polygon or the view changed.
+bool SceneRenderer::LightsMoved() {
+    const bool castersMoved = _occluders != _litOccluders;
+    if (castersMoved)
+        _litOccluders.assign(_occluders.begin(), _occluders.end());
+    if (_polygons.size() < _lightCount)
+        _polygons.resize(_lightCount);
+    bool moved = castersMoved || !_darknessDrawn || _litLights.size() != _lightCount;
+    _litLights.resize(_lightCount);
+    for (std::size_t i = 0; i < _lightCount; ++i) {
+        const Light2D& light = *_storage->lights[i].light;
+        const Vec3 at = light.GetNode().WorldPosition();
+        const LitLight now{{at.x, at.y}, light.radius};
+        if (!castersMoved && _darknessDrawn && now == _litLights[i])
+            continue;
+        _litLights[i] = now;
+        Vision::Polygon(now.origin, now.radius, _occluders, _polygons[i]);
+        moved = true;
+    }
+    const LitView view{_view.center, _view.pixelsPerUnit, _view.window};
+    moved = moved || view != _litView;
+    _litView = view;
+    return moved;
+}
+
+// The darkness over the whole view, lifted inside each light's polygon: fully
+// lit near the light, fading out towards its radius.
+void SceneRenderer::ShadeDarkness() {
     SDL_SetRenderTarget(&_renderer, _darkness);
     SDL_SetRenderDrawBlendMode(&_renderer, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(&_renderer, 0, 0, 0, Byte(kDarkness));
     SDL_RenderClear(&_renderer);
-
-    std::vector<SDL_Vertex> vertices;
-    std::vector<int> indices;
-    for (const Light2D* light : lights) {
-        const Vec3 at = light->GetNode().WorldPosition();
-        const Vec2 origin{at.x, at.y};
-        std::vector<Vec2>& polygon = _polygons.emplace_back();
-        Vision::Polygon(origin, light->radius, _occluders, polygon);
+    std::vector<SDL_Vertex>& vertices = _storage->vertices;
+    std::vector<int>& indices = _storage->indices;
+    for (std::size_t l = 0; l < _lightCount; ++l) {
+        const std::vector<Vec2>& polygon = _polygons[l];
         if (polygon.size() < 3)
             continue;
+        const Vec2 origin = _litLights[l].origin;
+        const float radius = _litLights[l].radius;
         vertices.clear();
         indices.clear();
         const auto vertex = [&](Vec2 world, float darkness) {
-            const Vec2 s = _view.ToScreen(world);
+            const Vec2 s = _view.ToScreen(world) * kDarknessScale;
             vertices.push_back({{s.x, s.y}, {0, 0, 0, Byte(darkness)}, {0, 0}});
-            return static_cast<int>(vertices.size() - 1);
         };
-        const int center = vertex(origin, 0);
-        const float lit = light->radius * kFullyLit;
-        std::vector<int> inner;
-        std::vector<int> outer;
+        // The centre, then an inner (fully lit) and an outer point per vertex.
+        vertex(origin, 0);
+        const float lit = radius * kFullyLit;
         for (Vec2 point : polygon) {
             const Vec2 d = point - origin;
             const float distance = std::hypot(d.x, d.y);
             const float k = distance > lit ? lit / distance : 1;
-            const float fade = std::clamp((distance - lit) / (light->radius - lit), 0.0f, 1.0f);
-            inner.push_back(vertex(origin + d * k, 0));
-            outer.push_back(vertex(point, kDarkness * fade));
+            const float fade = std::clamp((distance - lit) / (radius - lit), 0.0f, 1.0f);
+            vertex(origin + d * k, 0);
+            vertex(point, kDarkness * fade);
         }
-        const std::size_t n = polygon.size();
-        for (std::size_t i = 0; i < n; ++i) {
-            const std::size_t j = (i + 1) % n;
-            indices.insert(indices.end(), {center, inner[i], inner[j], inner[i], outer[i], outer[j],
-                                           inner[i], outer[j], inner[j]});
+        const int n = static_cast<int>(polygon.size());
+        for (int i = 0; i < n; ++i) {
+            const int j = (i + 1) % n;
+            const int inner = 1 + 2 * i;
+            const int outer = inner + 1;
+            const int nextInner = 1 + 2 * j;
+            const int nextOuter = nextInner + 1;
+            indices.insert(indices.end(), {0, inner, nextInner, inner, outer, nextOuter, inner,
+                                           nextOuter, nextInner});
         }
         SDL_RenderGeometry(&_renderer, nullptr, vertices.data(), static_cast<int>(vertices.size()),
                            indices.data(), static_cast<int>(indices.size()));
     }
     SDL_SetRenderTarget(&_renderer, nullptr);
-    SDL_SetRenderDrawBlendMode(&_renderer, SDL_BLENDMODE_BLEND);
-    SDL_RenderCopy(&_renderer, _darkness, nullptr, nullptr);
+    _darknessDrawn = true;
 }
 
 void SceneRenderer::DrawUi(const std::vector<UiElement>& elements,

@@ -20,7 +20,10 @@ struct SDL_Texture;
 
 namespace vexor::engine {
 class Camera;
+class Canvas;
 class Engine;
+class Light2D;
+class SpriteRenderer;
 class InputField;
 class Node;
 class Slider;
@@ -71,20 +74,44 @@ class SceneRenderer {
     const UiLayout& Layout() const { return _layout; }
     const WorldView& View() const { return _view; }
     // The visibility polygons drawn in the last frame, one per light.
-    const std::vector<std::vector<Vec2>>& VisionPolygons() const { return _polygons; }
+    std::span<const std::vector<Vec2>> VisionPolygons() const {
+        return {_polygons.data(), _lightCount};
+    }
     TextRenderer& Text() { return _text; }
     UiScale& Scale() { return _scale; }
 
   private:
     struct WorldItem;
+    struct Storage;
+    // What the darkness layer was last drawn from: while it stays the same,
+    // the layer is kept.
+    struct LitView {
+        Vec2 center;
+        float pixelsPerUnit = 0;
+        Vec2 window;
+        friend bool operator==(const LitView&, const LitView&) = default;
+    };
+    struct LitLight {
+        Vec2 origin;
+        float radius = 0;
+        friend bool operator==(const LitLight&, const LitLight&) = default;
+    };
 
     Vec2 WindowSize() const;
     void Clear(Color background);
-    void DrawFeeds(const std::vector<const Camera*>& cameras, Engine& engine,
-                   const InteractionState& interaction);
+    void CollectCameras(Engine& engine);
+    void DrawFeeds(Engine& engine, const InteractionState& interaction);
     SpriteAtlas::Sprite Lookup(std::string_view id);
     void DrawWorld(Engine& engine, const InteractionState& interaction);
+    void DrawSprite(const SpriteRenderer& sprite, const ScreenRect& window);
+    void DrawOutline(const SpriteRenderer& sprite, const ScreenRect& rect, double angle, bool flipX,
+                     bool flipY);
     void DrawVision(Engine& engine);
+    // Whether the lights, the casters or the view moved since the layer
+    // was drawn; remembers them when they did.
+    bool LightsMoved();
+    bool MakeDarkness(Vec2 window);
+    void ShadeDarkness();
     void DrawUi(const std::vector<UiElement>& elements, const InteractionState& interaction);
     void DrawElement(const UiElement& element, const InteractionState& interaction);
     void DrawImage(const UiElement& element, const InteractionState& interaction);
@@ -111,9 +138,18 @@ class SceneRenderer {
     WorldView _view;
     SDL_Texture* _darkness = nullptr;
     Vec2 _darknessSize;
+    bool _darknessDrawn = false;
     std::vector<Occluder> _occluders;
+    std::vector<Occluder> _litOccluders;
+    LitView _litView;
+    std::vector<LitLight> _litLights;
+    // Kept from frame to frame so a frame allocates nothing: the first
+    // `_lightCount` polygons are this frame's.
     std::vector<std::vector<Vec2>> _polygons;
+    std::size_t _lightCount = 0;
     std::vector<WorldItem> _items;
+    std::unique_ptr<Storage> _storage;
+    UiLayout _subtree;
     std::map<std::string, SDL_Texture*, std::less<>> _feeds;
     bool _drawingFeeds = false;
 };

@@ -483,6 +483,10 @@ SpriteAtlas::~SpriteAtlas() {
         if (sprite.overlay)
             SDL_DestroyTexture(sprite.overlay);
     }
+    for (auto& [id, texture] : _silhouettes) {
+        if (texture)
+            SDL_DestroyTexture(texture);
+    }
 }
 
 bool SpriteAtlas::IsProcedural(std::string_view id) {
@@ -514,19 +518,61 @@ SpriteAtlas::Sprite SpriteAtlas::Make(std::string_view id) {
             sprite.overlay = Bake(_renderer, size, overlay);
         return sprite;
     }
-    if (IsSafeImageId(id) && !_images.empty()) {
-        const std::filesystem::path file = _images / (std::string(id) + ".png");
-        std::error_code error;
-        if (std::filesystem::is_regular_file(file, error)) {
-            if (SDL_Texture* texture = IMG_LoadTexture(&_renderer, file.c_str())) {
-                SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-                return {texture, nullptr};
-            }
-            Log::Warning("render", "image ", file.string(), " unreadable: ", IMG_GetError());
+    if (const std::filesystem::path file = ImageFile(id); !file.empty()) {
+        if (SDL_Texture* texture = IMG_LoadTexture(&_renderer, file.c_str())) {
+            SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+            return {texture, nullptr};
         }
+        Log::Warning("render", "image ", file.string(), " unreadable: ", IMG_GetError());
     }
     Log::Warning("render", "no sprite \"", id, "\": drawn as a rounded rectangle");
     return {Bake(_renderer, kSize, BaseShade("rounded")), nullptr};
+}
+
+std::filesystem::path SpriteAtlas::ImageFile(std::string_view id) const {
+    if (!IsSafeImageId(id) || _images.empty())
+        return {};
+    std::filesystem::path file = _images / (std::string(id) + ".png");
+    std::error_code error;
+    return std::filesystem::is_regular_file(file, error) ? file : std::filesystem::path{};
+}
+
+SDL_Texture* SpriteAtlas::Silhouette(std::string_view id) {
+    auto it = _silhouettes.find(id);
+    if (it == _silhouettes.end())
+        it = _silhouettes.emplace(std::string(id), MakeSilhouette(id)).first;
+    return it->second;
+}
+
+SDL_Texture* SpriteAtlas::MakeSilhouette(std::string_view id) {
+    const bool procedural = IsProcedural(id);
+    if (!procedural) {
+        if (const std::filesystem::path file = ImageFile(id); !file.empty()) {
+            if (SDL_Surface* loaded = IMG_Load(file.c_str())) {
+                SDL_Surface* image = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+                SDL_FreeSurface(loaded);
+                if (image) {
+                    for (int row = 0; row < image->h; ++row) {
+                        Uint8* line = static_cast<Uint8*>(image->pixels) + row * image->pitch;
+                        for (int column = 0; column < image->w; ++column)
+                            std::fill_n(line + column * 4, 3, Uint8{255});
+                    }
+                    SDL_Texture* texture = SDL_CreateTextureFromSurface(&_renderer, image);
+                    SDL_FreeSurface(image);
+                    if (texture)
+                        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+                    return texture;
+                }
+            }
+        }
+    }
+    const std::string_view shape = procedural ? id : "rounded";
+    const Shade base = BaseShade(shape);
+    const Shade overlay = OverlayShade(shape);
+    return Bake(_renderer, shape == "square" ? 4 : kSize, [&](float x, float y, float px) {
+        const float a = std::max(base(x, y, px).a, overlay ? overlay(x, y, px).a : 0.0f);
+        return Rgba{1, 1, 1, a};
+    });
 }
 
 }  // namespace vexor::engine::sdl

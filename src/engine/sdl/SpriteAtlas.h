@@ -46,6 +46,9 @@ class SpriteAtlas {
 
     // Null textures only when the renderer cannot make one.
     const Sprite& Get(std::string_view id);
+    // The sprite's shape in white (base and overlay together, their alpha):
+    // tinted and drawn a little larger beneath the sprite, it outlines it.
+    SDL_Texture* Silhouette(std::string_view id);
 
     // Whether the id names one of the procedural shapes.
     static bool IsProcedural(std::string_view id);
@@ -54,10 +57,14 @@ class SpriteAtlas {
 
   private:
     Sprite Make(std::string_view id);
+    SDL_Texture* MakeSilhouette(std::string_view id);
+    // The image file behind a non-procedural id, empty when there is none.
+    std::filesystem::path ImageFile(std::string_view id) const;
 
     SDL_Renderer& _renderer;
     std::filesystem::path _images;
     std::map<std::string, Sprite, std::less<>> _sprites;
+    std::map<std::string, SDL_Texture*, std::less<>> _silhouettes;
 };
 
 }  // namespace vexor::engine::sdl

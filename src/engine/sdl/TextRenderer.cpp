@@ -5,6 +5,8 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <optional>
 
@@ -368,19 +370,23 @@ const TextRenderer::Label* TextRenderer::Render(std::string_view text, bool rich
     }
     pixelSize = std::clamp(pixelSize, kMinPixels, kMaxPixels);
     const SDL_Color c = ToSdl(color);
-    std::string key(text);
-    key += '\x1f';
-    key += std::to_string(rich) + ',' + std::to_string(c.r) + ',' + std::to_string(c.g) + ',' +
-           std::to_string(c.b) + ',' + std::to_string(pixelSize) + ',' + std::to_string(wrapWidth) +
-           ',' + std::to_string(static_cast<int>(alignment));
+    _key.assign(text);
+    _key += '\x1f';
+    for (const int part :
+         {static_cast<int>(rich), static_cast<int>(c.r), static_cast<int>(c.g),
+          static_cast<int>(c.b), pixelSize, wrapWidth, static_cast<int>(alignment)}) {
+        std::array<char, 12> digits{};
+        const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), part).ptr;
+        _key.append(digits.data(), end).push_back(',');
+    }
     for (const std::string& file : fallbacks)
-        key.append(1, '\x1e').append(file);
-    auto it = _labels.find(key);
+        _key.append(1, '\x1e').append(file);
+    auto it = _labels.find(std::string_view(_key));
     if (it == _labels.end()) {
         const std::vector<std::size_t> faces = FacesOf(fallbacks);
         Label label =
             Draw(Wrap(Split(text, rich, color, pixelSize, faces), wrapWidth), pixelSize, alignment);
-        it = _labels.emplace(std::move(key), CachedLabel{label, _frame}).first;
+        it = _labels.emplace(_key, CachedLabel{label, _frame}).first;
     }
     it->second.lastUsed = _frame;
     return it->second.label.texture ? &it->second.label : nullptr;

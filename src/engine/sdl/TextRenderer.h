@@ -95,6 +95,9 @@ class TextRenderer {
     std::vector<FontFace> _faces;
     std::map<FontKey, TTF_Font*> _fonts;
     std::map<std::string, CachedLabel, std::less<>> _labels;
+    // The cache key of the label looked up last, kept so a lookup that
+    // finds its label allocates nothing.
+    std::string _key;
     // Which SetSystemFallbacks the cached labels were drawn with.
     std::uint64_t _systemFallbacksDrawn = 0;
     std::uint64_t _frame = 0;

@@ -32,10 +32,20 @@ float DistanceSquaredToSegment(Vec2 p, const Occluder& segment) {
     return Dot(d, d);
 }
 
-// Distance along the unit ray from `origin` to the segment, or `limit`.
-float Cast(Vec2 origin, Vec2 direction, std::span<const Occluder> segments, float limit) {
+// An occluder in reach and how close to the light it comes.
+struct NearOccluder {
+    float distance;
+    Occluder segment;
+};
+
+// Distance along the unit ray from `origin` to the nearest segment, or
+// `limit`. The segments come nearest first: one no nearer than the best hit
+// so far, and every one after it, cannot be hit sooner.
+float Cast(Vec2 origin, Vec2 direction, std::span<const NearOccluder> segments, float limit) {
     float nearest = limit;
-    for (const Occluder& segment : segments) {
+    for (const auto& [distance, segment] : segments) {
+        if (distance >= nearest)
+            break;
         const Vec2 edge = segment.b - segment.a;
         const float denominator = Cross(direction, edge);
         if (std::fabs(denominator) < 1e-12f)
@@ -49,8 +59,11 @@ float Cast(Vec2 origin, Vec2 direction, std::span<const Occluder> segments, floa
     return nearest;
 }
 
-void CollectFrom(Node& node, std::vector<Occluder>& out) {
-    for (ShadowCaster* caster : node.GetComponents<ShadowCaster>()) {
+// `casters`: kept storage for a node's casters, refilled at every node.
+void CollectFrom(Node& node, std::vector<ShadowCaster*>& casters, std::vector<Occluder>& out) {
+    casters.clear();
+    node.GetComponents(casters);
+    for (ShadowCaster* caster : casters) {
         if (!caster->Enabled() || caster->shape.size() < 2)
             continue;
         const std::size_t count = caster->shape.size();
@@ -67,7 +80,7 @@ void CollectFrom(Node& node, std::vector<Occluder>& out) {
     for (std::size_t i = 0; i < node.ChildCount(); ++i) {
         Node& child = *node.Child(i);
         if (child.ActiveSelf())
-            CollectFrom(child, out);
+            CollectFrom(child, casters, out);
     }
 }
 
@@ -80,19 +93,21 @@ void Vision::Polygon(Vec2 light, float radius, std::span<const Occluder> occlude
         !std::isfinite(light.y))
         return;
     // Only edges within reach matter; the rest cost rays for nothing.
-    thread_local std::vector<Occluder> near;
+    thread_local std::vector<NearOccluder> near;
     thread_local std::vector<float> angles;
     near.clear();
     angles.clear();
     const float reach = radius * radius;
     for (const Occluder& occluder : occluders) {
-        if (DistanceSquaredToSegment(light, occluder) <= reach)
-            near.push_back(occluder);
+        if (const float d = DistanceSquaredToSegment(light, occluder); d <= reach)
+            near.push_back({std::sqrt(d), occluder});
     }
+    std::sort(near.begin(), near.end(),
+              [](const NearOccluder& a, const NearOccluder& b) { return a.distance < b.distance; });
     for (int i = 0; i < kCircleRays; ++i)
         angles.push_back(kTwoPi * static_cast<float>(i) / kCircleRays);
-    for (const Occluder& occluder : near) {
-        for (Vec2 corner : {occluder.a, occluder.b}) {
+    for (const NearOccluder& occluder : near) {
+        for (Vec2 corner : {occluder.segment.a, occluder.segment.b}) {
             const Vec2 d = corner - light;
             if (Dot(d, d) > reach)
                 continue;
@@ -108,6 +123,8 @@ void Vision::Polygon(Vec2 light, float radius, std::span<const Occluder> occlude
             angle += kTwoPi;
     }
     std::sort(angles.begin(), angles.end());
+    // A corner shared by two edges needs its rays once.
+    angles.erase(std::unique(angles.begin(), angles.end()), angles.end());
     out.reserve(angles.size());
     for (float angle : angles) {
         const Vec2 direction{std::cos(angle), std::sin(angle)};
@@ -119,10 +136,11 @@ void Vision::Polygon(Vec2 light, float radius, std::span<const Occluder> occlude
 
 void Vision::CollectOccluders(Engine& engine, std::vector<Occluder>& out) {
     out.clear();
+    thread_local std::vector<ShadowCaster*> casters;
     for (std::size_t i = 0; i < engine.RootCount(); ++i) {
         Node& root = *engine.Root(i);
         if (root.ActiveSelf())
-            CollectFrom(root, out);
+            CollectFrom(root, casters, out);
     }
 }
 

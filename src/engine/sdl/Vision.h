@@ -15,6 +15,7 @@ namespace vexor::engine::sdl {
 struct Occluder {
     Vec2 a;
     Vec2 b;
+    friend bool operator==(const Occluder&, const Occluder&) = default;
 };
 
 // What a point light sees: the visibility polygon around its position,

@@ -140,34 +140,54 @@ ScreenRect PlaceRect(const RectTransform& rect, const ScreenRect& parent, Vec2 p
     return {pivotX - rect.pivot.x * w, pivotY - (1 - rect.pivot.y) * h, w, h};
 }
 
-// Walks canvas subtrees into draw groups.
+// Walks canvas subtrees into the layout's draw groups.
 class UiLayout::Placer {
   public:
-    explicit Placer(bool sortNested) : _sortNested(sortNested) {}
+    Placer(UiLayout& layout, bool sortNested) : _layout(layout), _sortNested(sortNested) {
+        _layout._groupCount = 0;
+    }
 
     void Canvas(Node& node, const ScreenRect& rect, Vec2 unit, const ScreenRect& clip, int order,
                 float angle = 0) {
-        _groups.push_back({order, {}});
-        Emit(node, rect, clip, unit, _groups.size() - 1, Frame{}.Turned(angle, rect.Center()));
+        const std::size_t group = Open(order);
+        Emit(node, rect, clip, unit, group, Frame{}.Turned(angle, rect.Center()));
     }
 
-    std::vector<UiElement> Flatten() {
-        std::stable_sort(_groups.begin(), _groups.end(),
-                         [](const Group& a, const Group& b) { return a.order < b.order; });
-        std::vector<UiElement> all;
-        for (Group& group : _groups)
-            all.insert(all.end(), group.elements.begin(), group.elements.end());
-        return all;
+    // Groups by order, ties in the order they were met.
+    void Flatten() {
+        std::vector<std::size_t>& order = _layout._groupOrder;
+        order.clear();
+        for (std::size_t i = 0; i < _layout._groupCount; ++i)
+            order.push_back(i);
+        const std::vector<Group>& groups = _layout._groups;
+        std::sort(order.begin(), order.end(), [&groups](std::size_t a, std::size_t b) {
+            return groups[a].order != groups[b].order ? groups[a].order < groups[b].order : a < b;
+        });
+        _layout._elements.clear();
+        for (std::size_t i : order) {
+            const std::vector<UiElement>& elements = groups[i].elements;
+            _layout._elements.insert(_layout._elements.end(), elements.begin(), elements.end());
+        }
     }
 
   private:
+    std::size_t Open(int order) {
+        std::vector<Group>& groups = _layout._groups;
+        if (_layout._groupCount == groups.size())
+            groups.emplace_back();
+        Group& group = groups[_layout._groupCount];
+        group.order = order;
+        group.elements.clear();
+        return _layout._groupCount++;
+    }
+
     // `rect` is where the node lies in its layout; `frame` takes that to
     // the screen.
     void Emit(Node& node, const ScreenRect& rect, const ScreenRect& clip, Vec2 unit,
               std::size_t group, const Frame& frame) {
         const ScreenRect shown = frame.Place(rect);
-        _groups[group].elements.push_back(
-            {&node, shown, clip, unit.y, _groups[group].order, frame.angle});
+        Group& into = _layout._groups[group];
+        into.elements.push_back({&node, shown, clip, unit.y, into.order, frame.angle});
         ScreenRect childClip = clip;
         const auto* scroll = node.GetComponent<ScrollRect>();
         const bool scrolls = scroll && scroll->Enabled();
@@ -185,22 +205,20 @@ class UiLayout::Placer {
             const auto* nested = child.GetComponent<engine::Canvas>();
             if (nested && !nested->Enabled())
                 continue;
-            if (_sortNested && nested && nested->overrideSorting) {
-                _groups.push_back({nested->sortingOrder, {}});
-                childGroup = _groups.size() - 1;
-            }
+            if (_sortNested && nested && nested->overrideSorting)
+                childGroup = Open(nested->sortingOrder);
             Emit(child, childRect, childClip, childUnit, childGroup, frame.Then(child, childRect));
         }
     }
 
+    UiLayout& _layout;
     bool _sortNested;
-    std::vector<Group> _groups;
 };
 
 void UiLayout::Build(Engine& engine, Vec2 window, const UiScale& scale) {
     _unit = scale.PixelsPerUnit(window);
     const ScreenRect screen{0, 0, window.x, window.y};
-    Placer placer(true);
+    Placer placer(*this, true);
     for (std::size_t i = 0; i < engine.RootCount(); ++i) {
         Node& root = *engine.Root(i);
         const auto* canvas = root.GetComponent<engine::Canvas>();
@@ -208,7 +226,7 @@ void UiLayout::Build(Engine& engine, Vec2 window, const UiScale& scale) {
             continue;
         placer.Canvas(root, screen, Scaled({_unit, _unit}, root), screen, canvas->sortingOrder);
     }
-    _elements = placer.Flatten();
+    placer.Flatten();
 }
 
 const UiElement* UiLayout::Find(const Node& node) const {
@@ -221,9 +239,16 @@ const UiElement* UiLayout::Find(const Node& node) const {
 
 std::vector<UiElement> UiLayout::Subtree(Node& canvas, const ScreenRect& rect, Vec2 unit,
                                          const ScreenRect& clip, float angle) {
-    Placer placer(false);
+    UiLayout layout;
+    layout.BuildSubtree(canvas, rect, unit, clip, angle);
+    return std::move(layout._elements);
+}
+
+void UiLayout::BuildSubtree(Node& canvas, const ScreenRect& rect, Vec2 unit, const ScreenRect& clip,
+                            float angle) {
+    Placer placer(*this, false);
     placer.Canvas(canvas, rect, unit, clip, 0, angle);
-    return placer.Flatten();
+    placer.Flatten();
 }
 
 namespace {
@@ -247,12 +272,17 @@ void CollectWorldCanvases(Node& node, std::vector<Canvas*>& found) {
 
 std::vector<Canvas*> WorldCanvases(Engine& engine) {
     std::vector<Canvas*> found;
+    WorldCanvases(engine, found);
+    return found;
+}
+
+void WorldCanvases(Engine& engine, std::vector<Canvas*>& found) {
+    found.clear();
     for (std::size_t i = 0; i < engine.RootCount(); ++i) {
         Node& root = *engine.Root(i);
         if (root.ActiveSelf() && !root.GetComponent<Canvas>())
             CollectWorldCanvases(root, found);
     }
-    return found;
 }
 
 }  // namespace vexor::engine

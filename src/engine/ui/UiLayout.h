@@ -86,14 +86,23 @@ class UiLayout {
     // canvases included where they stand (world canvases).
     static std::vector<UiElement> Subtree(Node& canvas, const ScreenRect& rect, Vec2 unit,
                                           const ScreenRect& clip, float angle = 0);
+    // The same into this layout's elements, replacing them: a layout kept
+    // for it lays out every frame in the storage of the last.
+    void BuildSubtree(Node& canvas, const ScreenRect& rect, Vec2 unit, const ScreenRect& clip,
+                      float angle = 0);
 
   private:
     struct Group {
-        int order;
+        int order = 0;
         std::vector<UiElement> elements;
     };
     class Placer;
 
+    // Draw groups in the order they were met; only the first `_groupCount`
+    // are in use, the rest keep their storage for the next build.
+    std::vector<Group> _groups;
+    std::size_t _groupCount = 0;
+    std::vector<std::size_t> _groupOrder;
     std::vector<UiElement> _elements;
     float _unit = 1;
 };
@@ -101,5 +110,7 @@ class UiLayout {
 // Canvases that live in the world (labels over avatars): a canvas under a
 // scene node with no canvas above it.
 std::vector<Canvas*> WorldCanvases(Engine& engine);
+// The same into `found`, replacing what it held.
+void WorldCanvases(Engine& engine, std::vector<Canvas*>& found);
 
 }  // namespace vexor::engine

@@ -328,6 +328,46 @@ TEST_F(RenderTest, TheWorldIsDarkOutsideTheLightAndBehindWalls) {
     EXPECT_LT(brightness({0.5f, 0}), 60);
 }
 
+// A task console outlined as the task manager does it: a clear band around
+// the shape while in reach, a hairline or nothing otherwise, grey while the
+// control room's sabotage greys the world.
+TEST_F(RenderTest, OutlinesRingTheSpriteInTheirColourGreyedByTheEffect) {
+    // A 2 x 2 unit disc: 72 pixels square, the art's rim 34.5 pixels from
+    // the centre; the outline band reaches about 4 pixels beyond it.
+    SpriteRenderer& disc = Sprite("Console", "circle", {0, 0}, {2, 2}, {0, 0, 1, 1});
+    Sprite("Floor", "square", {0, 0}, {20, 12}, {0.2f, 0.2f, 0.2f, 1}, -1);
+    const Pixel floor{51, 51, 51};
+    const Pixel yellow{255, 235, 0};
+    struct Case {
+        const char* name;
+        float thickness;
+        float tilt;
+        float effect;
+        Pixel ink;  // 2 pixels outside the rim
+    };
+    const Case cases[] = {
+        {"in_reach", 1, 0.6f, 0, yellow},      {"in_reach_grey", 1, 0.6f, 1, {214, 214, 214}},
+        {"out_of_reach", 5, 1, 0, floor},      {"cleared", 0, 1, 0, floor},
+        {"wardrobe_at_rest", 10, 1, 0, floor},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        disc.outlineColor = {1, 0.92f, 0, 1};
+        disc.outlineThickness = c.thickness;
+        disc.outlineTilt = c.tilt;
+        disc.outlineEffectAmount = c.effect;
+        F().Frame(std::string("outline_") + c.name);
+        EXPECT_TRUE(Near(F().At(320, 180), kBlue));  // the sprite on top of its outline
+        for (const auto& [x, y] :
+             {std::pair{320 + 37, 180}, std::pair{320, 180 - 37}, std::pair{320 - 37, 180}}) {
+            const Pixel p = F().At(static_cast<float>(x), static_cast<float>(y));
+            EXPECT_TRUE(Near(p, c.ink, 45))
+                << x << "," << y << ": " << p.r << " " << p.g << " " << p.b;
+        }
+        EXPECT_TRUE(Near(F().At(320 + 45, 180), floor));  // beyond the band
+    }
+}
+
 }  // namespace
 }  // namespace vexor::engine::sdl::test
 
