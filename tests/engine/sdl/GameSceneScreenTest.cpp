@@ -25,6 +25,7 @@
 #include "engine/scene/Camera.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/SceneManager.h"
+#include "engine/scene/SpriteRenderer.h"
 #include "engine/ui/UiLayout.h"
 #include "hud/ActionBindings.h"
 #include "hud/ActionButton.h"
@@ -45,6 +46,7 @@
 #include "sabotage/WorldMap.h"
 #include "schema/game_generated.h"
 #include "support/OfflineSession.h"
+#include "tasks/TaskManager.h"
 
 namespace vexor::engine::sdl::test {
 namespace {
@@ -159,9 +161,9 @@ class GameSceneScreenTest : public ::testing::Test {
                 pixels.push_back(fixture->At(x, y));
         return pixels;
     }
-    void StartGame(std::vector<std::uint8_t> vexors) {
+    void StartGame(std::vector<std::uint8_t> vexors, std::vector<std::int8_t> tasks = {}) {
         flatbuffers::FlatBufferBuilder fbb;
-        std::vector<std::int8_t> tasks, sets;
+        std::vector<std::int8_t> sets(tasks.size(), 0);
         fbb.Finish(UDPPackets::CreateGameStartDirect(fbb, &vexors, &tasks, 0, &sets));
         gm->OnMessage(GameUDPEndpoints::GameStart, {fbb.GetBufferPointer(), fbb.GetSize()}, 0);
     }
@@ -362,6 +364,50 @@ TEST_F(GameSceneScreenTest, LightsOutNarrowsTheLitArea) {
     EXPECT_LT(after * 2, before) << "before " << before << " after " << after;
     EXPECT_LT(halfway, before);
     EXPECT_GT(halfway, after);
+}
+
+// An Agent standing at one of its task objects sees the console outlined in
+// yellow, a band just outside the console's edge; stepping away leaves only
+// a faint hairline.
+TEST_F(GameSceneScreenTest, TheTaskObjectInReachIsOutlinedInYellow) {
+    tasks::TaskManager* manager = tasks::TaskManager::Instance();
+    ASSERT_NE(manager, nullptr);
+    const auto* catalog = manager->Catalog().Root();
+    ASSERT_TRUE(catalog && catalog->Tasks() && catalog->Tasks()->size() > 0);
+    const Vexor::Config::Task* task = catalog->Tasks()->Get(0);
+    StartGame({2}, {static_cast<std::int8_t>(task->ID())});
+    Settle({}, static_cast<int>((hud::GameStartEndUI::kStartSeconds + 2) * 60));
+    Node* object = manager->GetTaskObject(task->TaskObjectID());
+    ASSERT_NE(object, nullptr);
+    ASSERT_NE(object->Child(0), nullptr);
+    auto* art = object->Child(0)->GetComponent<SpriteRenderer>();
+    ASSERT_NE(art, nullptr);
+    auto* me = world->GetPlayerController(1);
+    ASSERT_NE(me, nullptr);
+
+    // How much of a strip just outside the console's left edge (the task
+    // art's half width is 0.44 of its square) is in the outline's yellow.
+    const auto bandYellow = [&] {
+        const WorldView& view = fixture->GetWindow().Renderer().View();
+        const Vec3 at = art->GetNode().WorldPosition();
+        const Vec3 scale = art->GetNode().LossyScale();
+        const Vec2 centre = view.ToScreen({at.x, at.y});
+        const float w = std::fabs(scale.x) * view.pixelsPerUnit;
+        const float h = std::fabs(scale.y) * view.pixelsPerUnit;
+        return fixture->CountNear(centre.x - w * 0.44f - 3, centre.y - h * 0.2f, 2, h * 0.4f,
+                                  Of(art->outlineColor), 60);
+    };
+    const Vec3 at = object->WorldPosition();
+    me->GetNode().SetWorldPosition(at);
+    Settle("scene_task_in_reach", 10);
+    EXPECT_FLOAT_EQ(art->outlineThickness, 1);
+    const int inReach = bandYellow();
+    EXPECT_GT(inReach, 0);
+
+    me->GetNode().SetWorldPosition({at.x + 3, at.y, at.z});
+    Settle("scene_task_out_of_reach", 10);
+    EXPECT_FLOAT_EQ(art->outlineThickness, 5);
+    EXPECT_LT(bandYellow() * 4, inReach);
 }
 
 }  // namespace vexor::engine::sdl::test
