@@ -235,6 +235,27 @@ double ThreadCpuSeconds() {
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
+// `count` clients connected to the server, one at a time on the stepped clock.
+bool ConnectClients(Server& server, const Key& privateKey, int count, double& time,
+                    std::vector<std::unique_ptr<Client>>& clients) {
+    for (int c = 0; c < count; ++c) {
+        ConnectTokenParams params;
+        params.protocolId = kProtocolId;
+        params.createTimestamp = uint64_t(kTime);
+        params.clientId = uint64_t(c + 1);
+        params.serverAddresses.Add(server.BoundAddress());
+        auto& client = *clients.emplace_back(std::make_unique<Client>());
+        client.Connect(*GenerateConnectToken(params, privateKey), false, time);
+        for (int i = 0; i < 50 && client.State() != ClientState::Connected; ++i) {
+            client.Tick(time += 0.001);
+            server.Update(time);
+        }
+        if (client.State() != ClientState::Connected)
+            return false;
+    }
+    return true;
+}
+
 // The server's receive side under load: 16 clients' bursts (256 datagrams
 // of 64-byte payloads) waiting, read by one Update (a few recvmmsg calls,
 // opening, replay checks, queues) and drained from the queues, against the
@@ -256,21 +277,8 @@ void BM_ServerReceiveBurst(benchmark::State& state) {
         return state.SkipWithError("no socket");
     std::vector<std::unique_ptr<Client>> clients;
     double time = kTime;
-    for (int c = 0; c < kClients; ++c) {
-        ConnectTokenParams params;
-        params.protocolId = kProtocolId;
-        params.createTimestamp = uint64_t(kTime);
-        params.clientId = uint64_t(c + 1);
-        params.serverAddresses.Add(server.BoundAddress());
-        auto& client = *clients.emplace_back(std::make_unique<Client>());
-        client.Connect(*GenerateConnectToken(params, privateKey), false, time);
-        for (int i = 0; i < 50 && client.State() != ClientState::Connected; ++i) {
-            client.Tick(time += 0.001);
-            server.Update(time);
-        }
-        if (client.State() != ClientState::Connected)
-            return state.SkipWithError("no connection");
-    }
+    if (!ConnectClients(server, privateKey, kClients, time, clients))
+        return state.SkipWithError("no connection");
     RawFloor floor(kSize);
     if (!floor.Ok())
         return state.SkipWithError("no libsodium or loopback sockets for the floor");
@@ -302,5 +310,81 @@ void BM_ServerReceiveBurst(benchmark::State& state) {
     state.counters["ratio_vs_floor"] = floorRate > 0 ? rate / floorRate : 0;
 }
 BENCHMARK(BM_ServerReceiveBurst);
+
+// The server's send side at the end of a tick: one world-state-sized payload
+// (200 bytes) to each of N clients inside one BatchSends (sealing, sequence,
+// sendmmsg in batches of 32), against the sendto-per-packet floor: a
+// libsodium seal and a sendto per datagram of the same sealed size. Packets
+// per second of the sending thread's CPU time; the clients' reading is
+// outside the counts. The same sends one by one (no batch) are shown beside
+// them. Goal: at least the floor.
+void BM_ServerSendTick(benchmark::State& state) {
+    vexor::Log::SetMinLevel(vexor::LogLevel::Error);
+    const int clientCount = int(state.range(0));
+    constexpr size_t kSize = 200;
+    Key privateKey = Key::Random();
+    ServerConfig config;
+    config.bindAddress = *Address::Parse("127.0.0.1:0");
+    config.protocolId = kProtocolId;
+    config.privateKey = privateKey;
+    config.maxClients = clientCount;
+    Server server(config);
+    if (!server.Start(kTime))
+        return state.SkipWithError("no socket");
+    std::vector<std::unique_ptr<Client>> clients;
+    double time = kTime;
+    if (!ConnectClients(server, privateKey, clientCount, time, clients))
+        return state.SkipWithError("no connection");
+    // Once each client has spoken, a payload to it needs no keep-alive first.
+    const std::vector<uint8_t> payload(kSize, 0x5A);
+    for (auto& client : clients)
+        client->Send(payload);
+    server.Update(time);
+    for (int c = 0; c < clientCount; ++c)
+        while (server.ReceivePayload(c)) {
+        }
+    uint64_t received = 0;
+    for (auto& client : clients)
+        client->SetMessageHandler([&received](std::span<const uint8_t>) { ++received; });
+    RawFloor floor(kSize);
+    if (!floor.Ok())
+        return state.SkipWithError("no libsodium or loopback sockets for the floor");
+    const uint64_t sentBefore = server.GetCounters().packetsSent;
+    double ours = 0, unbatched = 0, floors = 0;
+    uint64_t floorPackets = 0;
+    for (auto _ : state) {
+        double start = ThreadCpuSeconds();
+        {
+            const auto batch = server.BatchSends();
+            for (int c = 0; c < clientCount; ++c)
+                server.SendPayload(c, payload);
+        }
+        ours += ThreadCpuSeconds() - start;
+        for (auto& client : clients)
+            client->Tick(time);
+        start = ThreadCpuSeconds();
+        for (int c = 0; c < clientCount; ++c)
+            server.SendPayload(c, payload);
+        unbatched += ThreadCpuSeconds() - start;
+        for (auto& client : clients)
+            client->Tick(time);
+        start = ThreadCpuSeconds();
+        floor.SendBurst(clientCount);
+        floors += ThreadCpuSeconds() - start;
+        floorPackets += uint64_t(floor.ReceiveBurst());
+    }
+    const double packets = double(state.iterations()) * clientCount;
+    if (double(received) != 2 * packets || double(floorPackets) != packets || floor.Failures() ||
+        server.GetCounters().sendFailures ||
+        double(server.GetCounters().packetsSent - sentBefore) != 2 * packets)
+        state.SkipWithError("datagrams lost on loopback");
+    const double rate = ours > 0 ? packets / ours : 0;
+    const double floorRate = floors > 0 ? packets / floors : 0;
+    state.counters["packets_per_s_per_core"] = rate;
+    state.counters["floor_per_s_per_core"] = floorRate;
+    state.counters["unbatched_per_s_per_core"] = unbatched > 0 ? packets / unbatched : 0;
+    vexor::bench::AtLeast(state, "ratio_vs_floor", floorRate > 0 ? rate / floorRate : 0, 1.0);
+}
+BENCHMARK(BM_ServerSendTick)->Arg(10)->Arg(64);
 
 }  // namespace

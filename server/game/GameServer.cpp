@@ -144,6 +144,8 @@ void GameServer::Update(double now) {
         return;
     _now = now;
     _server->Update(now);
+    // Every world state, reply and disconnect of this update goes out at its end.
+    const auto batch = _server->BatchSends();
     for (std::size_t i = 0; i < _sessions.size(); ++i) {
         if (_sessions[i])
             Receive(static_cast<int>(i));

@@ -57,7 +57,9 @@ std::optional<std::span<const uint8_t>> Server::PayloadQueue::Pop() {
 }
 
 Server::Server(ServerConfig config)
-    : config_(std::move(config)), receiveBatch_(std::make_unique<ReceiveBatch>()) {
+    : config_(std::move(config)),
+      receiveBatch_(std::make_unique<ReceiveBatch>()),
+      sendBatch_(std::make_unique<SendBatch>()) {
     config_.maxClients = std::max(config_.maxClients, 1);
 }
 
@@ -99,6 +101,7 @@ void Server::Stop() {
         if (slots_[size_t(i)].connected)
             DisconnectSlot(i, true);
     }
+    FlushSends();
     socket_.reset();
     Log::Info("netcode", "server: stopped");
 }
@@ -107,6 +110,7 @@ void Server::Update(double time) {
     if (!socket_)
         return;
     time_ = time;
+    const SendBatchScope batch(*this);
     // A batch that is not full emptied the socket's queue.
     for (size_t got = ReceiveBatch::kDatagrams; got == ReceiveBatch::kDatagrams;) {
         got = socket_->ReceiveMany(*receiveBatch_);
@@ -408,24 +412,42 @@ void Server::DisconnectClient(int clientIndex) {
 
 void Server::SendToSlot(int index, PacketType type, std::span<const uint8_t> data) {
     Slot& slot = slots_[size_t(index)];
-    size_t size =
-        WritePacket(sendBuffer_, type, slot.sequence++, data, config_.protocolId, slot.sendKey);
+    const size_t size =
+        WritePacket(SendRoom(), type, slot.sequence++, data, config_.protocolId, slot.sendKey);
     slot.lastSendTime = time_;
-    SendRaw(slot.address, std::span(sendBuffer_).first(size));
+    QueueSend(slot.address, size);
 }
 
 void Server::SendGlobal(const Address& to, PacketType type, std::span<const uint8_t> data,
                         const Key& key) {
-    size_t size = WritePacket(sendBuffer_, type, globalSequence_++, data, config_.protocolId, key);
-    SendRaw(to, std::span(sendBuffer_).first(size));
+    const size_t size =
+        WritePacket(SendRoom(), type, globalSequence_++, data, config_.protocolId, key);
+    QueueSend(to, size);
 }
 
-void Server::SendRaw(const Address& to, std::span<const uint8_t> datagram) {
-    if (datagram.empty() || !socket_ || !socket_->SendTo(to, datagram)) {
+std::span<uint8_t, kMaxPacketBytes> Server::SendRoom() {
+    if (sendBatch_->Full())
+        FlushSends();
+    return sendBatch_->Next();
+}
+
+void Server::QueueSend(const Address& to, size_t size) {
+    if (!socket_ || !sendBatch_->Push(to, size, socket_->LocalAddress().GetType())) {
         ++counters_.sendFailures;
         return;
     }
-    ++counters_.packetsSent;
+    if (batching_ == 0)
+        FlushSends();
+}
+
+void Server::FlushSends() {
+    const size_t queued = sendBatch_->Count();
+    if (queued == 0)
+        return;
+    const size_t sent = socket_ ? socket_->SendMany(*sendBatch_) : 0;
+    sendBatch_->Clear();
+    counters_.packetsSent += sent;
+    counters_.sendFailures += queued - sent;
 }
 
 bool Server::ValidIndex(int clientIndex) const {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "netcode/Address.h"
@@ -37,6 +38,26 @@ class Server {
   public:
     using ClientHandler = std::function<void(int clientIndex)>;
 
+    // While one lives, the datagrams the server makes wait in a batch that
+    // goes out with one system call when full and when the last one ends,
+    // so none waits past the update that made it. Update batches its own.
+    class [[nodiscard]] SendBatchScope {
+      public:
+        explicit SendBatchScope(Server& server) : server_(&server) { ++server.batching_; }
+        SendBatchScope(SendBatchScope&& other) noexcept
+            : server_(std::exchange(other.server_, nullptr)) {}
+        SendBatchScope(const SendBatchScope&) = delete;
+        SendBatchScope& operator=(const SendBatchScope&) = delete;
+        SendBatchScope& operator=(SendBatchScope&&) = delete;
+        ~SendBatchScope() {
+            if (server_ && --server_->batching_ == 0)
+                server_->FlushSends();
+        }
+
+      private:
+        Server* server_;
+    };
+
     explicit Server(ServerConfig config);
     ~Server();
     Server(const Server&) = delete;
@@ -51,6 +72,8 @@ class Server {
 
     // Reads every waiting datagram, sends due keep-alives, times clients out.
     void Update(double time);
+    // Batches the sends until the scope ends, e.g. one tick's world states.
+    SendBatchScope BatchSends() { return SendBatchScope(*this); }
 
     // One payload of 1..1200 bytes to a connected client.
     bool SendPayload(int clientIndex, std::span<const uint8_t> payload);
@@ -153,7 +176,11 @@ class Server {
     void SendToSlot(int index, PacketType type, std::span<const uint8_t> data);
     void SendGlobal(const Address& to, PacketType type, std::span<const uint8_t> data,
                     const Key& key);
-    void SendRaw(const Address& to, std::span<const uint8_t> datagram);
+    // The batch's next datagram: room for it, flushing a full batch first.
+    std::span<uint8_t, kMaxPacketBytes> SendRoom();
+    // Queues `size` bytes of SendRoom for `to`; sent now outside a batch.
+    void QueueSend(const Address& to, size_t size);
+    void FlushSends();
     bool ValidIndex(int clientIndex) const;
 
     ServerConfig config_;
@@ -171,7 +198,8 @@ class Server {
     ClientHandler onDisconnected_;
 
     std::unique_ptr<ReceiveBatch> receiveBatch_;  // 40 KB: off the owner's stack
-    std::array<uint8_t, kMaxPacketBytes> sendBuffer_{};
+    std::unique_ptr<SendBatch> sendBatch_;        // 40 KB as well
+    int batching_ = 0;                            // live SendBatchScopes
 };
 
 }  // namespace vexor::netcode

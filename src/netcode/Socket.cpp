@@ -77,6 +77,72 @@ bool Socket::SendTo(const Address& to, std::span<const uint8_t> data) {
     return sent == ssize_t(data.size());
 }
 
+bool SendBatch::Push(const Address& to, size_t size, Address::Type family) {
+    if (Full() || size == 0 || size > kMaxPacketBytes || to.GetType() != family)
+        return false;
+    const socklen_t length = to.ToSockaddr(to_[count_]);
+    if (length == 0)
+        return false;
+    toLength_[count_] = length;
+    sizes_[count_] = size;
+    ++count_;
+    return true;
+}
+
+size_t Socket::SendMany(SendBatch& batch) {
+    const size_t n = batch.count_;
+    batch.count_ = 0;
+    size_t sent = 0, failed = 0;
+    int lastError = 0;
+    auto sendOne = [&](size_t i) {
+        const ssize_t got =
+            ::sendto(fd_, batch.bytes_[i].data(), batch.sizes_[i], 0,
+                     reinterpret_cast<sockaddr*>(&batch.to_[i]), batch.toLength_[i]);
+        if (got == ssize_t(batch.sizes_[i])) {
+            ++sent;
+        } else {
+            ++failed;
+            lastError = errno;
+        }
+    };
+#if defined(__linux__)
+    std::array<mmsghdr, SendBatch::kDatagrams> headers{};
+    std::array<iovec, SendBatch::kDatagrams> vectors;
+    for (size_t i = 0; i < n; ++i) {
+        vectors[i] = {batch.bytes_[i].data(), batch.sizes_[i]};
+        headers[i].msg_hdr.msg_name = &batch.to_[i];
+        headers[i].msg_hdr.msg_namelen = batch.toLength_[i];
+        headers[i].msg_hdr.msg_iov = &vectors[i];
+        headers[i].msg_hdr.msg_iovlen = 1;
+    }
+    for (size_t at = 0; at < n;) {
+        if (at + 1 == n) {  // alone, the plain call
+            sendOne(at++);
+            continue;
+        }
+        const int got = ::sendmmsg(fd_, headers.data() + at, unsigned(n - at), 0);
+        if (got > 0) {
+            sent += size_t(got);
+            at += size_t(got);
+        } else if (got < 0 && errno == EINTR) {
+            continue;
+        } else {
+            // The first datagram of the call was refused: alone it says why,
+            // and the ones behind it go on.
+            sendOne(at++);
+        }
+    }
+#else
+    for (size_t i = 0; i < n; ++i)
+        sendOne(i);
+#endif
+    if (failed > 0) {
+        Log::Warning("netcode", "socket: ", failed, " of ", n,
+                     " datagrams not sent: ", std::strerror(lastError));
+    }
+    return sent;
+}
+
 std::optional<size_t> Socket::ReceiveFrom(std::span<uint8_t> buffer, Address& from) {
     for (;;) {
         sockaddr_storage storage{};

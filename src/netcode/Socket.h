@@ -5,6 +5,8 @@
 #include <optional>
 #include <span>
 
+#include <sys/socket.h>
+
 #include "netcode/Address.h"
 #include "netcode/Constants.h"
 
@@ -30,6 +32,30 @@ class ReceiveBatch {
     size_t count_ = 0;
 };
 
+// Datagrams queued to go out with one Socket::SendMany call, in storage made
+// once. Each is written in place: Next gives the room, Push queues it.
+class SendBatch {
+  public:
+    static constexpr size_t kDatagrams = 32;
+
+    size_t Count() const { return count_; }
+    bool Full() const { return count_ == kDatagrams; }
+    std::span<uint8_t, kMaxPacketBytes> Next() { return bytes_[count_]; }
+    // Queues the first `size` bytes of Next for `to`; false (nothing queued)
+    // when the batch is full, the size is out of range or the address is not
+    // one a socket of `family` reaches.
+    bool Push(const Address& to, size_t size, Address::Type family);
+    void Clear() { count_ = 0; }
+
+  private:
+    friend class Socket;
+    std::array<std::array<uint8_t, kMaxPacketBytes>, kDatagrams> bytes_{};
+    std::array<size_t, kDatagrams> sizes_{};
+    std::array<sockaddr_storage, kDatagrams> to_{};
+    std::array<socklen_t, kDatagrams> toLength_{};
+    size_t count_ = 0;
+};
+
 // A non-blocking UDP socket, the one place the netcode touches the OS.
 class Socket {
   public:
@@ -44,6 +70,11 @@ class Socket {
     ~Socket();
 
     bool SendTo(const Address& to, std::span<const uint8_t> data);
+    // Sends the batch with as few system calls as it takes (sendmmsg) and
+    // empties it; how many went out. A datagram the OS refuses is tried once
+    // more alone, then skipped so the ones behind it still go; the failures
+    // are logged.
+    size_t SendMany(SendBatch& batch);
     // Reads one waiting datagram into buffer; nothing when none is waiting.
     // A datagram longer than buffer is cut, so callers pass a buffer larger
     // than anything valid and treat the cut size as malformed.
