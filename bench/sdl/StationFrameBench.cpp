@@ -70,7 +70,8 @@ struct Quiet final : protocol::GameMessageSink {
 
 // The screen rectangles of what the last frame drew: world sprites inside
 // the window (as the renderer culls them), the images and labels of the
-// world canvases (names over the avatars) and of the screen's UI.
+// world canvases (names over the avatars), the darkness layer and the
+// screen's UI.
 std::vector<SDL_FRect> DrawnQuads(engine::Engine& engine, const engine::sdl::SceneRenderer& r) {
     std::vector<SDL_FRect> quads;
     const engine::sdl::WorldView& view = r.View();
@@ -114,6 +115,9 @@ std::vector<SDL_FRect> DrawnQuads(engine::Engine& engine, const engine::sdl::Sce
         drawn(engine::UiLayout::Subtree(node, {c.x - size.x / 2, c.y - size.y / 2, size.x, size.y},
                                         unit, window));
     }
+    // The darkness outside the lights: one window-sized quad over the world.
+    if (!r.VisionPolygons().empty())
+        quads.push_back({0, 0, view.window.x, view.window.y});
     drawn(r.Layout().Elements());
     return quads;
 }
