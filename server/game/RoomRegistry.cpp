@@ -54,8 +54,9 @@ void RoomRegistry::Update(double now, WorkerPool& workers,
     for (auto& [id, entry] : _rooms)
         _updating.push_back(entry.room.get());
     // A room touches only itself, its movement and the read-only content, so
-    // each is one worker's for the tick.
-    workers.Run(_updating.size(), [&](std::size_t i) { _updating[i]->Update(now); });
+    // each is one worker's for the tick. A room's tick is some 15 us: a
+    // helper is worth waking for eight of them.
+    workers.Run(_updating.size(), 8, [&](std::size_t i) { _updating[i]->Update(now); });
     for (auto it = _rooms.begin(); it != _rooms.end();) {
         auto& room = *it->second.room;
         if (room.IsClosed()) {

@@ -1,5 +1,7 @@
 #include "server/game/WorkerPool.h"
 
+#include <algorithm>
+
 namespace vexor::server::game {
 
 WorkerPool::WorkerPool(int threads) {
@@ -14,8 +16,10 @@ WorkerPool::~WorkerPool() {
     _threads.clear();  // joins
 }
 
-void WorkerPool::Run(std::size_t count, const std::function<void(std::size_t)>& work) {
-    if (_threads.empty() || count < 2) {
+void WorkerPool::Run(std::size_t count, std::size_t grain,
+                     const std::function<void(std::size_t)>& work) {
+    const std::size_t helpers = std::min(_threads.size(), count / std::max<std::size_t>(grain, 1));
+    if (helpers == 0 || count < 2) {
         for (std::size_t i = 0; i < count; ++i)
             work(i);
         return;
@@ -25,15 +29,19 @@ void WorkerPool::Run(std::size_t count, const std::function<void(std::size_t)>& 
         _work = &work;
         _count = count;
         _next = 0;
-        _busy = _threads.size();
+        _open = true;
+        _wanted = helpers;
         ++_round;
     }
-    _wake.notify_all();
+    for (std::size_t i = 0; i < helpers; ++i)
+        _wake.notify_one();
     Drain();
-    // Every helper has to be through the round before the job may go: one
-    // still waking would otherwise read the next round's indices.
+    // Helpers that joined may still hold an index; one that wakes only now
+    // finds the round closed, so the tick never waits on a slow wake-up nor
+    // lets a late helper take the next round's indices.
     std::unique_lock lock(_mutex);
-    _done.wait(lock, [this] { return _busy == 0; });
+    _open = false;
+    _done.wait(lock, [this] { return _active == 0; });
     _work = nullptr;
 }
 
@@ -42,10 +50,14 @@ void WorkerPool::Serve(std::stop_token stop) {
     std::unique_lock lock(_mutex);
     while (_wake.wait(lock, stop, [&] { return _round != seen; })) {
         seen = _round;
+        if (!_open || _wanted == 0)
+            continue;
+        --_wanted;
+        ++_active;
         lock.unlock();
         Drain();
         lock.lock();
-        if (--_busy == 0)
+        if (--_active == 0)
             _done.notify_one();
     }
 }

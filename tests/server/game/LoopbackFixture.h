@@ -82,7 +82,6 @@ class GameServerLoopback : public ::testing::Test {
         config.protocolId = kProtocolId;
         config.privateKey = key;
         config.maxClients = 32;
-        config.gameThreads = 3;  // the rooms tick on helpers, as in production
         server = std::make_unique<GameServer>(catalogue, layout,
                                               [] { return std::make_unique<OpenFloor>(); });
         ASSERT_TRUE(server->Start(config, now));

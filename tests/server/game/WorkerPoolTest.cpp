@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <memory>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/Log.h"
@@ -15,20 +17,34 @@
 namespace vexor::server::game {
 namespace {
 
-TEST(WorkerPool, EveryIndexRunsOnceARound) {
+TEST(WorkerPool, EveryIndexRunsOnceARoundOnNoMoreThreadsThanTheGrainAllows) {
     struct Case {
         int threads;
         std::size_t count;
+        std::size_t grain;
+        std::size_t mostThreads;  // the caller and the helpers worth waking
     };
-    const Case cases[] = {{1, 5}, {4, 0}, {4, 1}, {4, 3}, {4, 64}, {8, 1000}, {0, 2}};
+    const Case cases[] = {
+        {1, 5, 1, 1},    {4, 0, 1, 1}, {4, 1, 1, 1},  {4, 3, 1, 3}, {4, 64, 1, 4},
+        {8, 1000, 1, 8}, {0, 2, 1, 1}, {8, 20, 8, 3}, {8, 7, 8, 1}, {8, 1000, 0, 8},
+    };
     for (const auto& c : cases) {
         WorkerPool pool(c.threads);
         EXPECT_EQ(pool.Threads(), std::max(c.threads, 1));
         std::vector<std::atomic<int>> runs(c.count);
+        std::vector<std::thread::id> ranOn(c.count);
+        std::set<std::thread::id> threads;
         // Many short rounds back to back: a helper late for one round must
         // not take indices of the next.
-        for (int round = 0; round < 200; ++round)
-            pool.Run(c.count, [&](std::size_t i) { runs[i].fetch_add(1); });
+        for (int round = 0; round < 200; ++round) {
+            pool.Run(c.count, c.grain, [&](std::size_t i) {
+                runs[i].fetch_add(1);
+                ranOn[i] = std::this_thread::get_id();
+            });
+            threads.insert(ranOn.begin(), ranOn.end());
+            EXPECT_LE(threads.size(), c.mostThreads) << c.threads << " threads, " << c.count;
+            threads.clear();
+        }
         for (std::size_t i = 0; i < c.count; ++i)
             ASSERT_EQ(runs[i].load(), 200) << c.threads << " threads, index " << i;
     }
