@@ -4,13 +4,9 @@
 #include <memory>
 #include <string>
 
+#include "TaskOverlay.h"
 #include "TestDisplay.h"
-#include "core/EventManager.h"
-#include "engine/platform/PlatformHeadless.h"
-#include "engine/platform/Settings.h"
 #include "engine/scene/Node.h"
-#include "engine/scene/Resources.h"
-#include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Toggle.h"
@@ -18,59 +14,26 @@
 #include "tasks/DeStablizerTask.h"
 #include "tasks/RegulatePowerTask.h"
 #include "tasks/RegulateTemperatureTask.h"
-#include "tasks/TasksPrefab.h"
 
 namespace vexor::engine::sdl::test {
 namespace {
 
 using Pixel = WindowFixture::Pixel;
 
-Pixel Of(Color c) {
-    return {static_cast<int>(c.r * 255), static_cast<int>(c.g * 255), static_cast<int>(c.b * 255)};
-}
-
 // The stabiliser, power and temperature panels over a light floor, each
 // shown as the task manager shows it.
-class DialPanelsScreenTest : public ::testing::Test {
+class DialPanelsScreenTest : public TaskOverlayTest {
   protected:
-    void SetUp() override {
-        std::string why;
-        _fixture = WindowFixture::Make(why);
-        if (!_fixture)
-            GTEST_SKIP() << why;
-        Settings::SetCurrent(std::make_unique<Settings>());
-        PlatformServices::SetCurrent(std::make_unique<PlatformHeadless>());
-        core::EventManager::Make();
-        Engine& engine = _fixture->GetEngine();
-        tasks::RegisterTaskPanels(_fixture->App().GetResources());
-        Node* floor = engine.CreateNode("Floor");
-        floor->AddComponent<Canvas>();
-        hud::kit::Backdrop(hud::kit::Stretch(*floor, "Tiles"), {0.75f, 0.78f, 0.8f, 1});
-        _overlay = engine.CreateNode("TaskOverlay");
-        _overlay->AddComponent<Canvas>()->sortingOrder = 10;
-    }
-
-    void TearDown() override {
-        _fixture.reset();
-        PlatformServices::SetCurrent(nullptr);
-        Settings::SetCurrent(nullptr);
-    }
-
+    // The panel opened and settled over the dimmed map; null when it cannot
+    // be made.
     template <class Panel>
-    Panel* Open() {
-        auto panel = _fixture->App().GetResources().Instantiate(Panel::kPanelFile, _overlay);
-        if (!panel.ok())
+    Panel* Shown(const std::string& screenshot) {
+        auto* panel = Open<Panel>();
+        if (!panel)
             return nullptr;
-        auto* game = panel.value()->template GetComponent<Panel>();
-        if (game)
-            game->Show();
-        return game;
-    }
-
-    void Settle(const std::string& screenshot = {}) {
-        for (int i = 0; i < 30; ++i)
-            _fixture->Frame();
-        _fixture->Frame(screenshot);
+        Settle(screenshot);
+        EXPECT_LT(_fixture->At(8, 8).r, 110) << "the map behind is dimmed";
+        return panel;
     }
 
     ScreenRect Rect(const Node& node) const {
@@ -80,17 +43,11 @@ class DialPanelsScreenTest : public ::testing::Test {
     int Count(const ScreenRect& r, Pixel colour, int tolerance = 30) const {
         return _fixture->CountNear(r.x, r.y, r.w, r.h, colour, tolerance);
     }
-
-    std::unique_ptr<WindowFixture> _fixture;
-    Node* _overlay = nullptr;
 };
 
 TEST_F(DialPanelsScreenTest, TheStabiliserShowsItsTubesLitByState) {
-    auto* panel = Open<tasks::DeStablizerTask>();
+    auto* panel = Shown<tasks::DeStablizerTask>("task_stabiliser_panel");
     ASSERT_NE(panel, nullptr);
-    Settle("task_stabiliser_panel");
-    WindowFixture& f = *_fixture;
-    EXPECT_LT(f.At(8, 8).r, 110);  // the map behind is dimmed
     for (int t = 0; t < tasks::DeStablizerTask::kTubes; ++t) {
         SCOPED_TRACE(t);
         const ScreenRect tube = Rect(*panel->Tube(t));
@@ -144,13 +101,11 @@ TEST_F(DialPanelsScreenTest, DraggingEverySliderToItsEndStabilisesTheTubes) {
 }
 
 TEST_F(DialPanelsScreenTest, ThePowerDialShowsItsTargetAndButtons) {
-    auto* panel = Open<tasks::RegulatePowerTask>();
+    auto* panel = Shown<tasks::RegulatePowerTask>("task_power_panel");
     ASSERT_NE(panel, nullptr);
-    Settle("task_power_panel");
     WindowFixture& f = *_fixture;
-    EXPECT_LT(f.At(8, 8).r, 110);
     // Both needles on the dial's face.
-    const Pixel target = Of(tasks::RegulatePowerTask::kTargetColour);
+    const Pixel target = PixelOf(tasks::RegulatePowerTask::kTargetColour);
     const ScreenRect face = Rect(*panel->TargetNeedle()->Parent()->FindChild("Face"));
     EXPECT_GT(Count(face, target), 150);
     EXPECT_GT(Count(face, {252, 114, 51}), 150);
@@ -161,7 +116,7 @@ TEST_F(DialPanelsScreenTest, ThePowerDialShowsItsTargetAndButtons) {
     // Buttons that are on glow in the accent, the others stay slate.
     for (int i = 0; i < tasks::RegulatePowerTask::kButtons; ++i) {
         const ScreenRect r = Rect(panel->ButtonAt(i)->GetNode());
-        const int accent = Count(r, Of(hud::kit::kAccentColour));
+        const int accent = Count(r, PixelOf(hud::kit::kAccentColour));
         EXPECT_EQ(accent > 1000, panel->ButtonAt(i)->IsOn()) << i << ": " << accent;
     }
     // The right arrow and return flip the middle button.
@@ -175,11 +130,9 @@ TEST_F(DialPanelsScreenTest, ThePowerDialShowsItsTargetAndButtons) {
 }
 
 TEST_F(DialPanelsScreenTest, HoldingTheTemperatureControlCoolsTheGauge) {
-    auto* panel = Open<tasks::RegulateTemperatureTask>();
+    auto* panel = Shown<tasks::RegulateTemperatureTask>("task_temperature_panel");
     ASSERT_NE(panel, nullptr);
-    Settle("task_temperature_panel");
     WindowFixture& f = *_fixture;
-    EXPECT_LT(f.At(8, 8).r, 110);
     const Node& filler = *panel->GetNode().FindChild("Popup")->FindChild("Gauge")->Child(0);
     const ScreenRect gauge = Rect(filler);
     EXPECT_GT(Count(gauge, {242, 84, 51}), static_cast<int>(gauge.w * gauge.h * 0.6f))

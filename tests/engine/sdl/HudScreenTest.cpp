@@ -8,10 +8,6 @@
 #include "core/EventData.h"
 #include "core/EventManager.h"
 #include "core/EventNames.h"
-#include "engine/audio/AudioBackend.h"
-#include "engine/audio/AudioNullBackend.h"
-#include "engine/platform/PlatformHeadless.h"
-#include "engine/platform/Settings.h"
 #include "engine/scene/Node.h"
 #include "engine/ui/UiLayout.h"
 #include "hud/ActionButton.h"
@@ -29,10 +25,6 @@ namespace {
 
 using Pixel = WindowFixture::Pixel;
 
-Pixel Of(Color c) {
-    return {static_cast<int>(c.r * 255), static_cast<int>(c.g * 255), static_cast<int>(c.b * 255)};
-}
-
 int Brightness(Pixel p) {
     return p.r + p.g + p.b;
 }
@@ -40,7 +32,7 @@ int Brightness(Pixel p) {
 using Session = vexor::testing::OfflineSession;
 
 // The HUD of an Agent in a started match, in the window.
-class HudScreenTest : public ::testing::Test {
+class HudScreenTest : public WindowTest {
   protected:
     void SetUp() override {
         Start(2);
@@ -50,13 +42,8 @@ class HudScreenTest : public ::testing::Test {
 
     // Number `vexor` is dealt the Vexor role (the local player is 1).
     void Start(std::uint8_t vexor) {
-        std::string why;
-        _fixture = WindowFixture::Make(why);
-        if (!_fixture)
-            GTEST_SKIP() << why;
-        Settings::SetCurrent(std::make_unique<Settings>());
-        PlatformServices::SetCurrent(std::make_unique<PlatformHeadless>());
-        AudioBackend::SetCurrent(std::make_unique<AudioNullBackend>());
+        if (!OpenWindow())
+            return;
         core::EventManager::Make();
         match::MatchSession::SetCurrent(std::make_unique<Session>());
         auto* gm = match::GameplayManager::Make();
@@ -79,9 +66,7 @@ class HudScreenTest : public ::testing::Test {
     void TearDown() override {
         _fixture.reset();
         match::MatchSession::SetCurrent(nullptr);
-        PlatformServices::SetCurrent(nullptr);
-        AudioBackend::SetCurrent(nullptr);
-        Settings::SetCurrent(nullptr);
+        WindowTest::TearDown();
     }
 
     Engine& GetEngine() { return _fixture->GetEngine(); }
@@ -92,7 +77,6 @@ class HudScreenTest : public ::testing::Test {
         return element ? element->rect : ScreenRect{};
     }
 
-    std::unique_ptr<WindowFixture> _fixture;
     hud::UI* _ui = nullptr;
 };
 
@@ -106,7 +90,7 @@ TEST_F(HudScreenTest, TheUseButtonIsDimmedUntilATaskIsInReachThenLitAndItsKeyPre
     // Above the caption, on the disc.
     const float x = rect.Center().x;
     const float y = rect.y + rect.h * 0.22f;
-    const Pixel accent = Of(hud::kit::kAccentColour);
+    const Pixel accent = PixelOf(hud::kit::kAccentColour);
     const Pixel dimmed = _fixture->At(x, y);
     EXPECT_FALSE(Near(dimmed, accent, 40));
     EXPECT_LT(Brightness(dimmed), Brightness(accent) / 2);
@@ -124,7 +108,7 @@ TEST_F(HudScreenTest, TheUseButtonIsDimmedUntilATaskIsInReachThenLitAndItsKeyPre
     EXPECT_TRUE(Near(_fixture->At(x, y), accent, 12));
     // The key badge on its upper right: the navy panel with the key's glyph.
     EXPECT_GT(_fixture->CountNear(rect.x + rect.w * 0.75f, rect.y, rect.w * 0.25f, rect.h * 0.25f,
-                                  Of(hud::kit::kPanelColour), 12),
+                                  PixelOf(hud::kit::kPanelColour), 12),
               20);
 
     _fixture->Key(SDLK_e);

@@ -8,10 +8,7 @@
 #include "TestDisplay.h"
 #include "core/EventManager.h"
 #include "core/EventNames.h"
-#include "engine/audio/AudioBackend.h"
-#include "engine/audio/AudioNullBackend.h"
 #include "engine/platform/PlatformHeadless.h"
-#include "engine/platform/Settings.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/ui/Button.h"
@@ -33,10 +30,6 @@ namespace {
 using Popup = hud::PopupManager::Popup;
 using Pixel = WindowFixture::Pixel;
 
-Pixel Of(Color c) {
-    return {static_cast<int>(c.r * 255), static_cast<int>(c.g * 255), static_cast<int>(c.b * 255)};
-}
-
 // A menu point in UI units (1280 x 720, centred) as a pixel of the 640 x 360 window.
 struct At {
     float x, y;
@@ -45,16 +38,11 @@ At Px(float ux, float uy) {
     return {320 + ux / 2, 180 - uy / 2};
 }
 
-class MainMenuScreenTest : public ::testing::Test {
+class MainMenuScreenTest : public WindowTest {
   protected:
     void SetUp() override {
-        std::string why;
-        _fixture = WindowFixture::Make(why);
-        if (!_fixture)
-            GTEST_SKIP() << why;
-        Settings::SetCurrent(std::make_unique<Settings>());
-        PlatformServices::SetCurrent(std::make_unique<PlatformHeadless>());
-        AudioBackend::SetCurrent(std::make_unique<AudioNullBackend>());
+        if (!OpenWindow())
+            return;
         TestApplication& app = _fixture->App();
         hud::RegisterPopupPrefabs(app.GetResources());
         app.Scenes().Register("MainMenu", [this](Engine& engine) {
@@ -67,13 +55,6 @@ class MainMenuScreenTest : public ::testing::Test {
         _user = frontend::UserManager::Make();
         ASSERT_TRUE(app.Scenes().Load("MainMenu"));
         _fixture->Frame();
-    }
-
-    void TearDown() override {
-        _fixture.reset();
-        PlatformServices::SetCurrent(nullptr);
-        AudioBackend::SetCurrent(nullptr);
-        Settings::SetCurrent(nullptr);
     }
 
     void Frames(int count, const std::string& screenshot = {}) {
@@ -96,7 +77,6 @@ class MainMenuScreenTest : public ::testing::Test {
         return node ? node->GetComponent<Text>()->text : std::string("(none)");
     }
 
-    std::unique_ptr<WindowFixture> _fixture;
     frontend::MainMenuUI* _menu = nullptr;
     hud::PopupManager* _popups = nullptr;
     frontend::UserManager* _user = nullptr;
@@ -105,7 +85,7 @@ class MainMenuScreenTest : public ::testing::Test {
 TEST_F(MainMenuScreenTest, TheMenuWaitsForTheProfileThenShowsThePlayerAndTheirChoices) {
     Frames(20, "menu_loading");
     WindowFixture& f = *_fixture;
-    const Pixel accent = Of(hud::kit::kAccentColour);
+    const Pixel accent = PixelOf(hud::kit::kAccentColour);
     // The bar is on its way (0.4 of 600 units): its left part lit, its right not.
     EXPECT_TRUE(Near(f.At(Px(-280, -20).x, Px(-280, -20).y), accent, 20));
     EXPECT_FALSE(Near(f.At(Px(280, -20).x, Px(280, -20).y), accent, 20));
@@ -128,7 +108,7 @@ TEST_F(MainMenuScreenTest, TheChatServerButtonJoinsTheBottomRowWithALink) {
     Frames(2);
     ProfileArrives("Nova");
     Frames(1, "menu_chat_server");
-    const Pixel accent = Of(hud::kit::kAccentColour);
+    const Pixel accent = PixelOf(hud::kit::kAccentColour);
     for (float x : {-250.f, 0.f, 250.f})
         EXPECT_TRUE(Near(_fixture->At(Px(x + 90, -260).x, Px(x + 90, -260).y), accent, 20)) << x;
     Click(Px(250, -260));
@@ -140,7 +120,7 @@ TEST_F(MainMenuScreenTest, TheChatServerButtonJoinsTheBottomRowWithALink) {
 TEST_F(MainMenuScreenTest, ThePrivateRoomPanelsAreClickedThrough) {
     ProfileArrives("Nova");
     WindowFixture& f = *_fixture;
-    const Pixel panel = Of(hud::kit::kPanelColour);
+    const Pixel panel = PixelOf(hud::kit::kPanelColour);
 
     Click(Px(-170, -20));  // Create room
     Frames(30);

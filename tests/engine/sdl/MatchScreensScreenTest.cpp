@@ -11,7 +11,6 @@
 #include "engine/audio/AudioBackend.h"
 #include "engine/audio/AudioNullBackend.h"
 #include "engine/platform/PlatformHeadless.h"
-#include "engine/platform/Settings.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/sdl/SpriteAtlas.h"
@@ -32,10 +31,6 @@ namespace {
 using Pixel = WindowFixture::Pixel;
 using hud::GameStartEndUI;
 
-Pixel Of(Color c) {
-    return {static_cast<int>(c.r * 255), static_cast<int>(c.g * 255), static_cast<int>(c.b * 255)};
-}
-
 struct CountKicks : protocol::GameMessageSink {
     int kicks = 0;
     void Send(protocol::GameUDPEndpoints endpoint, std::span<const std::uint8_t>, bool) override {
@@ -45,14 +40,11 @@ struct CountKicks : protocol::GameMessageSink {
 
 // The match screens in the window, as a player sees them: a lobby of five
 // with hats and pets, the shipped hat configuration.
-class MatchScreensScreenTest : public ::testing::Test {
+class MatchScreensScreenTest : public WindowTest {
   protected:
     void SetUp() override {
-        std::string why;
-        _fixture = WindowFixture::Make(why);
-        if (!_fixture)
-            GTEST_SKIP() << why;
-        Settings::SetCurrent(std::make_unique<Settings>());
+        if (!OpenWindow({.platform = false, .audio = false}))
+            return;
         core::EventManager::Make();
         customization::CustomizationManager::Make();
         _gm = match::GameplayManager::Make();
@@ -75,8 +67,7 @@ class MatchScreensScreenTest : public ::testing::Test {
 
     void TearDown() override {
         protocol::PacketHelper::SetSink(nullptr);
-        _fixture.reset();
-        Settings::SetCurrent(nullptr);
+        WindowTest::TearDown();
     }
 
     void Settle(const std::string& screenshot = {}) {
@@ -105,7 +96,6 @@ class MatchScreensScreenTest : public ::testing::Test {
         return *avatars.Child(avatars.ChildCount() - 1);
     }
 
-    std::unique_ptr<WindowFixture> _fixture;
     match::GameplayManager* _gm = nullptr;
     CountKicks _sent;
 };
@@ -114,14 +104,14 @@ TEST_F(MatchScreensScreenTest, TheRevealShowsTheCrewWithTheLocalPlayerInFront) {
     GameStartEndUI& screen = Reveal();
     Settle("screen_reveal");
     WindowFixture& f = *_fixture;
-    EXPECT_TRUE(Near(f.At(8, 8), Of(hud::kit::kScreenColour), 12));
+    EXPECT_TRUE(Near(f.At(8, 8), PixelOf(hud::kit::kScreenColour), 12));
     // The caption lines in white and red above the crowd.
     EXPECT_GT(f.CountNear(170, 60, 300, 50, {255, 255, 255}, 60), 40);
     // The local player, in red, at the front and centre; a hat above it.
     Node& front = FrontSlot(screen);
     const ScreenRect body = RectOf(front);
     EXPECT_NEAR(body.Center().x, 320, 2);
-    const Pixel red = Of(core::Game::Constants::CharacterColors[0]);
+    const Pixel red = PixelOf(core::Game::Constants::CharacterColors[0]);
     EXPECT_GT(f.CountNear(body.x, body.y + body.h * 0.5f, body.w * 0.5f, body.h * 0.3f, red, 30),
               40);
     const ScreenRect hat = RectOf(*front.FindChild("Hat"));
@@ -142,7 +132,7 @@ TEST_F(MatchScreensScreenTest, WithColourLabelsTheBodiesCarryPatternsAndNames) {
     EXPECT_TRUE(front.FindChild("Pattern")->ActiveSelf());
     // Fewer pixels of the plain body colour: the pattern's ink covers part.
     const ScreenRect body = RectOf(front);
-    const Pixel red = Of(core::Game::Constants::CharacterColors[0]);
+    const Pixel red = PixelOf(core::Game::Constants::CharacterColors[0]);
     WindowFixture& f = *_fixture;
     const int plain =
         f.CountNear(body.x, body.y + body.h * 0.5f, body.w * 0.5f, body.h * 0.3f, red, 30);
@@ -171,7 +161,7 @@ TEST_F(MatchScreensScreenTest, TheHostsLobbyListHasKickButtonsButNotOnItsOwnCard
     // Each card shows its colour.
     const ScreenRect swatch = RectOf(*panel.Card(2)->Child(2)->Child(0));
     EXPECT_TRUE(Near(f.At(swatch.Center().x, swatch.Center().y),
-                     Of(core::Game::Constants::CharacterColors[3]), 30));
+                     PixelOf(core::Game::Constants::CharacterColors[3]), 30));
 
     f.Click(button.Center().x, button.Center().y);
     Settle("screen_player_list_kicked");
@@ -194,11 +184,11 @@ TEST_F(MatchScreensScreenTest, TheEndScreenShowsTheWinnersWithTheReason) {
     Node& avatars = *screen.CrewView()->Find("Canvas/Avatars");
     const ScreenRect front = RectOf(*avatars.Child(avatars.ChildCount() - 1));
     EXPECT_GT(f.CountNear(front.x, front.y + front.h * 0.5f, front.w * 0.5f, front.h * 0.3f,
-                          Of(core::Game::Constants::CharacterColors[0]), 30),
+                          PixelOf(core::Game::Constants::CharacterColors[0]), 30),
               40);
     // The ghost is see-through: its blue is mixed with the dark backdrop.
     const ScreenRect ghost = RectOf(*avatars.Child(avatars.ChildCount() - 2));
-    const Pixel blue = Of(core::Game::Constants::CharacterColors[3]);
+    const Pixel blue = PixelOf(core::Game::Constants::CharacterColors[3]);
     EXPECT_EQ(f.CountNear(ghost.x, ghost.y + ghost.h * 0.4f, ghost.w, ghost.h * 0.3f, blue, 20), 0);
     EXPECT_GT(
         f.CountNear(ghost.x, ghost.y + ghost.h * 0.4f, ghost.w, ghost.h * 0.3f, {8, 33, 145}, 40),
@@ -227,7 +217,7 @@ TEST_F(MatchScreensScreenTest, TheCustomizationPopupMarksTheTakenColoursAndShows
     const ScreenRect taken = RectOf(*popup->ColorSlot(3)->Child(2));
     EXPECT_GT(f.CountNear(taken.x, taken.y, taken.w, taken.h, {219, 51, 56}, 40), 10);
     const ScreenRect own = RectOf(*popup->ColorSlot(0));
-    EXPECT_TRUE(Near(f.At(own.x + 1, own.Center().y), Of(hud::kit::kAccentColour), 40));
+    EXPECT_TRUE(Near(f.At(own.x + 1, own.Center().y), PixelOf(hud::kit::kAccentColour), 40));
     // The colour-names switch, pressed as a player would.
     const ScreenRect labels = RectOf(*popup->GetNode().Find("Body/Tabs/Colours/ColourLabels"));
     f.Click(labels.Center().x, labels.Center().y);

@@ -7,10 +7,6 @@
 #include "core/Constants.h"
 #include "core/EventManager.h"
 #include "core/SystemFonts.h"
-#include "engine/audio/AudioBackend.h"
-#include "engine/audio/AudioNullBackend.h"
-#include "engine/platform/PlatformHeadless.h"
-#include "engine/platform/Settings.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/sdl/TextRenderer.h"
@@ -29,22 +25,13 @@ namespace {
 using Pixel = WindowFixture::Pixel;
 using Constants = core::Game::Constants;
 
-Pixel Of(Color c) {
-    return {static_cast<int>(c.r * 255), static_cast<int>(c.g * 255), static_cast<int>(c.b * 255)};
-}
-
 // The meeting screen in the window: six players (one dead, one gone), a
 // body report, the voting and the tally, then the ejection screen.
-class MeetingScreenTest : public ::testing::Test {
+class MeetingScreenTest : public WindowTest {
   protected:
     void SetUp() override {
-        std::string why;
-        _fixture = WindowFixture::Make(why);
-        if (!_fixture)
-            GTEST_SKIP() << why;
-        Settings::SetCurrent(std::make_unique<Settings>());
-        PlatformServices::SetCurrent(std::make_unique<PlatformHeadless>());
-        AudioBackend::SetCurrent(std::make_unique<AudioNullBackend>());
+        if (!OpenWindow())
+            return;
         core::EventManager::Make();
         _gm = match::GameplayManager::Make();
         const char* names[] = {"Nova", "Bo", "Cyra", "Dax", "Eli", "Fen"};
@@ -69,13 +56,6 @@ class MeetingScreenTest : public ::testing::Test {
         _ui->Init();
     }
 
-    void TearDown() override {
-        _fixture.reset();
-        PlatformServices::SetCurrent(nullptr);
-        AudioBackend::SetCurrent(nullptr);
-        Settings::SetCurrent(nullptr);
-    }
-
     void Run(double seconds, const std::string& screenshot = {}) {
         for (int i = 0; i < static_cast<int>(seconds * 60); ++i)
             _fixture->Frame();
@@ -92,7 +72,6 @@ class MeetingScreenTest : public ::testing::Test {
         return element ? _fixture->At(element->rect.Center().x, element->rect.Center().y) : Pixel{};
     }
 
-    std::unique_ptr<WindowFixture> _fixture;
     match::GameplayManager* _gm = nullptr;
     meetings::ChatSystemUI* _ui = nullptr;
 };
@@ -109,11 +88,11 @@ TEST_F(MeetingScreenTest, TheCardsShowEachPlayerInColourAndTheTallyMarksTheVoter
 
     // The panel over the dimmed station, the cards of the living in their
     // colours, the first card the local player's.
-    EXPECT_TRUE(Near(_fixture->At(320, 40), Of(hud::kit::kPanelColour), 16));
+    EXPECT_TRUE(Near(_fixture->At(320, 40), PixelOf(hud::kit::kPanelColour), 16));
     EXPECT_TRUE(Near(At("MeetingCanvas/MeetingScreen/Panel/Cards/profile/white_bg/profile_dp"),
-                     Of(Constants::CharacterColors[0]), 30));
+                     PixelOf(Constants::CharacterColors[0]), 30));
     EXPECT_TRUE(Near(At("MeetingCanvas/MeetingScreen/Panel/Cards/profile1/white_bg/profile_dp"),
-                     Of(Constants::CharacterColors[2]), 30));
+                     PixelOf(Constants::CharacterColors[2]), 30));
 
     _ui->ShowVotingResult(std::vector<int>{0, 2, 3, 2, 0, -1, 0}, false);
     Run(2 + 0.5 * 3 + 0.5, "meeting_tally");
@@ -121,7 +100,7 @@ TEST_F(MeetingScreenTest, TheCardsShowEachPlayerInColourAndTheTallyMarksTheVoter
     ASSERT_NE(bo, nullptr);
     EXPECT_EQ(bo->Find("vote_result")->ChildCount(), 2u);
     EXPECT_TRUE(Near(At("MeetingCanvas/MeetingScreen/Panel/Cards/profile1/vote_result/profile_bg"),
-                     Of(Constants::CharacterColors[0]), 30));
+                     PixelOf(Constants::CharacterColors[0]), 30));
 
     Run(3 + meetings::EjectionUI::kSoundAt + 1.2, "meeting_ejection");
     EXPECT_TRUE(_fixture->GetEngine().Find("MeetingCanvas/Ejection")->ActiveSelf());

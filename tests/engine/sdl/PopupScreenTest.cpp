@@ -2,9 +2,6 @@
 #include <gtest/gtest.h>
 
 #include "TestDisplay.h"
-#include "engine/audio/AudioBackend.h"
-#include "engine/audio/AudioNullBackend.h"
-#include "engine/platform/PlatformHeadless.h"
 #include "engine/platform/Settings.h"
 #include "engine/scene/SceneManager.h"
 #include "hud/GenericPopup.h"
@@ -18,35 +15,19 @@ namespace {
 using Popup = hud::PopupManager::Popup;
 using Pixel = WindowFixture::Pixel;
 
-Pixel Of(Color c) {
-    return {static_cast<int>(c.r * 255), static_cast<int>(c.g * 255), static_cast<int>(c.b * 255)};
-}
-
 // The popups as the player sees them: a scene with the popup layer over a
 // white backdrop, the prefabs registered and the manager made.
-class PopupScreenTest : public ::testing::Test {
+class PopupScreenTest : public WindowTest {
   protected:
     void SetUp() override {
-        std::string why;
-        _fixture = WindowFixture::Make(why);
-        if (!_fixture)
-            GTEST_SKIP() << why;
-        Settings::SetCurrent(std::make_unique<Settings>());
-        PlatformServices::SetCurrent(std::make_unique<PlatformHeadless>());
-        AudioBackend::SetCurrent(std::make_unique<AudioNullBackend>());
+        if (!OpenWindow())
+            return;
         TestApplication& app = _fixture->App();
         hud::RegisterPopupPrefabs(app.GetResources());
         app.Scenes().Register("MainMenu", [](Engine& engine) { hud::CreatePopupLayer(engine); });
         _manager = hud::PopupManager::Make();
         ASSERT_TRUE(app.Scenes().Load("MainMenu"));
         _fixture->Frame();
-    }
-
-    void TearDown() override {
-        _fixture.reset();
-        PlatformServices::SetCurrent(nullptr);
-        AudioBackend::SetCurrent(nullptr);
-        Settings::SetCurrent(nullptr);
     }
 
     // Runs the popup's slide and fade to their end.
@@ -56,7 +37,6 @@ class PopupScreenTest : public ::testing::Test {
         _fixture->Frame(screenshot);
     }
 
-    std::unique_ptr<WindowFixture> _fixture;
     hud::PopupManager* _manager = nullptr;
 };
 
@@ -75,14 +55,14 @@ TEST_F(PopupScreenTest, ErrorPopupShowsItsPanelAndTextAndItsButtonCloses) {
     WindowFixture& f = *_fixture;
     // The 640 x 420 unit body is 320 x 210 pixels around the centre, in the
     // panel colour, over a backdrop dimmed to 0.7.
-    const Pixel panel = Of(hud::kit::kPanelColour);
+    const Pixel panel = PixelOf(hud::kit::kPanelColour);
     EXPECT_TRUE(Near(f.At(320 - 150, 180 + 20), panel, 12));
     EXPECT_TRUE(Near(f.At(20, 20), {0, 0, 0}, 40));
     // The message's white glyphs in its band, the title above it.
     EXPECT_GT(f.CountNear(170, 160, 300, 30, {255, 255, 255}, 60), 60);
     EXPECT_GT(f.CountNear(170, 95, 300, 40, {255, 255, 255}, 60), 30);
     // The yellow OK button below.
-    const Pixel button = Of(hud::kit::kAccentColour);
+    const Pixel button = PixelOf(hud::kit::kAccentColour);
     EXPECT_TRUE(Near(f.At(320 - 40, 180 + 70), button, 12));
 
     f.Click(320 - 40, 180 + 70);

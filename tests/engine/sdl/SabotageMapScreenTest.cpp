@@ -7,8 +7,6 @@
 #include "TestDisplay.h"
 #include "content/StationContent.h"
 #include "core/EventManager.h"
-#include "engine/platform/PlatformHeadless.h"
-#include "engine/platform/Settings.h"
 #include "engine/scene/Node.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
@@ -26,15 +24,11 @@ using Pixel = WindowFixture::Pixel;
 
 // The sabotage map over a dimmed station, with the shipped catalogue and
 // map: one button cooling down, one spent, the rest ready.
-class SabotageMapScreenTest : public ::testing::Test {
+class SabotageMapScreenTest : public WindowTest {
   protected:
     void SetUp() override {
-        std::string why;
-        _fixture = WindowFixture::Make(why);
-        if (!_fixture)
-            GTEST_SKIP() << why;
-        Settings::SetCurrent(std::make_unique<Settings>());
-        PlatformServices::SetCurrent(std::make_unique<PlatformHeadless>());
+        if (!OpenWindow({.audio = false}))
+            return;
         core::EventManager::Make();
         const auto root = content::FindDataRoot();
         ASSERT_TRUE(root);
@@ -66,18 +60,11 @@ class SabotageMapScreenTest : public ::testing::Test {
         _manager->ShowSabotageMap();
     }
 
-    void TearDown() override {
-        _fixture.reset();
-        PlatformServices::SetCurrent(nullptr);
-        Settings::SetCurrent(nullptr);
-    }
-
     ScreenRect RectOf(const Node& node) const {
         const UiElement* element = _fixture->GetWindow().Renderer().Layout().Find(node);
         return element ? element->rect : ScreenRect{};
     }
 
-    std::unique_ptr<WindowFixture> _fixture;
     content::StationMap _map;
     sabotage::SabotageManager* _manager = nullptr;
 };

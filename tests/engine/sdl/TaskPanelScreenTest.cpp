@@ -6,12 +6,9 @@
 #include <memory>
 #include <string>
 
+#include "TaskOverlay.h"
 #include "TestDisplay.h"
-#include "core/EventManager.h"
-#include "engine/platform/PlatformHeadless.h"
-#include "engine/platform/Settings.h"
 #include "engine/scene/Node.h"
-#include "engine/scene/Resources.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
@@ -22,7 +19,6 @@
 #include "tasks/InputCodeTask.h"
 #include "tasks/Pointer.h"
 #include "tasks/RhythmTask.h"
-#include "tasks/TasksPrefab.h"
 #include "tasks/TasksUI.h"
 #include "tasks/WireRemovalTask.h"
 
@@ -31,47 +27,16 @@ namespace {
 
 using Pixel = WindowFixture::Pixel;
 
-Pixel Of(Color c) {
-    return {static_cast<int>(c.r * 255), static_cast<int>(c.g * 255), static_cast<int>(c.b * 255)};
-}
-
 // The pipes panel over a light floor, in the window, as the task manager
 // shows it.
-class TaskPanelScreenTest : public ::testing::Test {
+class TaskPanelScreenTest : public TaskOverlayTest {
   protected:
     void SetUp() override {
-        std::string why;
-        _fixture = WindowFixture::Make(why);
-        if (!_fixture)
-            GTEST_SKIP() << why;
-        Settings::SetCurrent(std::make_unique<Settings>());
-        PlatformServices::SetCurrent(std::make_unique<PlatformHeadless>());
-        core::EventManager::Make();
-        Engine& engine = _fixture->GetEngine();
-        tasks::RegisterTaskPanels(_fixture->App().GetResources());
-        Node* floor = engine.CreateNode("Floor");
-        floor->AddComponent<Canvas>();
-        hud::kit::Backdrop(hud::kit::Stretch(*floor, "Tiles"), {0.75f, 0.78f, 0.8f, 1});
-        _overlay = engine.CreateNode("TaskOverlay");
-        _overlay->AddComponent<Canvas>()->sortingOrder = 10;
-        auto panel = _fixture->App().GetResources().Instantiate(tasks::FixThePipesTask::kPanelFile,
-                                                                _overlay);
-        ASSERT_TRUE(panel.ok());
-        _pipes = panel.value()->GetComponent<tasks::FixThePipesTask>();
+        TaskOverlayTest::SetUp();
+        if (!_overlay)
+            return;
+        _pipes = Open<tasks::FixThePipesTask>();
         ASSERT_NE(_pipes, nullptr);
-        _pipes->Show();
-    }
-
-    void TearDown() override {
-        _fixture.reset();
-        PlatformServices::SetCurrent(nullptr);
-        Settings::SetCurrent(nullptr);
-    }
-
-    void Settle(const std::string& screenshot = {}) {
-        for (int i = 0; i < 30; ++i)
-            _fixture->Frame();
-        _fixture->Frame(screenshot);
     }
 
     // The centre of cell (col, row) in window pixels: 200-unit cells scaled
@@ -82,9 +47,7 @@ class TaskPanelScreenTest : public ::testing::Test {
         return element ? element->rect.Center() : Vec2{-1, -1};
     }
 
-    std::unique_ptr<WindowFixture> _fixture;
     tasks::FixThePipesTask* _pipes = nullptr;
-    Node* _overlay = nullptr;
 };
 
 TEST_F(TaskPanelScreenTest, ThePipesPanelShowsItsGridOverTheDimmedMap) {
@@ -95,7 +58,7 @@ TEST_F(TaskPanelScreenTest, ThePipesPanelShowsItsGridOverTheDimmedMap) {
     EXPECT_LT(corner.r, 110);
     EXPECT_GT(corner.r, 60);
     // The navy body around the board; the board's tiles and pipes inside.
-    EXPECT_GT(f.CountNear(320 - 180, 30, 360, 20, Of(hud::kit::kPanelColour), 16), 500);
+    EXPECT_GT(f.CountNear(320 - 180, 30, 360, 20, PixelOf(hud::kit::kPanelColour), 16), 500);
     const Vec2 source = CellCentre(_pipes->Path().front());
     const Vec2 pipe = CellCentre(_pipes->Path()[1]);
     ASSERT_GT(source.x, 0);
@@ -158,14 +121,7 @@ class MiniGameScreenTest : public TaskPanelScreenTest {
         _pipes->Hide();
         for (int i = 0; i < 70; ++i)
             _fixture->Frame();
-        auto panel = _fixture->App().GetResources().Instantiate(Panel::kPanelFile, _overlay);
-        if (!panel.ok())
-            return nullptr;
-        Node* root = panel.value();
-        auto* game = root->GetComponent<Panel>();
-        if (game)
-            game->Show();
-        return game;
+        return TaskOverlayTest::Open<Panel>();
     }
 };
 
@@ -222,10 +178,10 @@ TEST_F(MiniGameScreenTest, TheWirePileShowsSevenTiltedColouredWiresAndTwoHearts)
     // Every colour of the pile shows on the panel, plain or under the focus
     // glow around the top wire.
     const auto glowing = [](Color c) {
-        return Of({c.r * 0.7f + 0.3f, c.g * 0.7f + 0.3f, c.b * 0.7f + 0.3f, 1});
+        return PixelOf({c.r * 0.7f + 0.3f, c.g * 0.7f + 0.3f, c.b * 0.7f + 0.3f, 1});
     };
     for (const Color& colour : tasks::WireRemovalTask::_colors) {
-        EXPECT_GT(f.CountNear(130, 60, 380, 260, Of(colour), 20) +
+        EXPECT_GT(f.CountNear(130, 60, 380, 260, PixelOf(colour), 20) +
                       f.CountNear(130, 60, 380, 260, glowing(colour), 20),
                   150);
     }
@@ -308,12 +264,12 @@ TEST_F(TaskPanelScreenTest, TurnedImagesAreDrawnTurned) {
     hud::kit::Backdrop(hud::kit::Box(bar, "End", {140, 0}, {40, 40}), cyan).sprite = "rounded";
     Settle("ui_turned");
     WindowFixture& f = *_fixture;
-    const Pixel m = Of(magenta);
+    const Pixel m = PixelOf(magenta);
     EXPECT_GT(f.CountNear(316, 135, 8, 90, m, 20), 600) << "standing";
     EXPECT_EQ(f.CountNear(240, 176, 60, 8, m, 20), 0);
     EXPECT_EQ(f.CountNear(340, 176, 60, 8, m, 20), 0);
-    EXPECT_GT(f.CountNear(312, 102, 16, 16, Of(cyan), 30), 150) << "above the bar";
-    EXPECT_EQ(f.CountNear(380, 170, 30, 20, Of(cyan), 30), 0);
+    EXPECT_GT(f.CountNear(312, 102, 16, 16, PixelOf(cyan), 30), 150) << "above the bar";
+    EXPECT_EQ(f.CountNear(380, 170, 30, 20, PixelOf(cyan), 30), 0);
 }
 
 // The task arrow turns toward its target: off screen to the right it

@@ -12,6 +12,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "engine/audio/AudioBackend.h"
+#include "engine/audio/AudioNullBackend.h"
+#include "engine/platform/PlatformHeadless.h"
+#include "engine/platform/Settings.h"
+
 extern char** environ;
 
 // X11, fontconfig and the GL stack keep process-lifetime allocations.
@@ -247,6 +252,33 @@ int WindowFixture::CountNear(float x, float y, float w, float h, Pixel wanted,
 bool Near(WindowFixture::Pixel a, WindowFixture::Pixel b, int tolerance) {
     return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
            std::abs(a.b - b.b) <= tolerance;
+}
+
+WindowFixture::Pixel PixelOf(Color c) {
+    return {static_cast<int>(c.r * 255), static_cast<int>(c.g * 255), static_cast<int>(c.b * 255)};
+}
+
+bool WindowTest::OpenWindow(WindowServices services) {
+    std::string why;
+    _fixture = WindowFixture::Make(why);
+    if (!_fixture) {
+        // GTEST_SKIP returns void, so it is taken from a lambda.
+        [&why] { GTEST_SKIP() << why; }();
+        return false;
+    }
+    Settings::SetCurrent(std::make_unique<Settings>());
+    if (services.platform)
+        PlatformServices::SetCurrent(std::make_unique<PlatformHeadless>());
+    if (services.audio)
+        AudioBackend::SetCurrent(std::make_unique<AudioNullBackend>());
+    return true;
+}
+
+void WindowTest::TearDown() {
+    _fixture.reset();
+    PlatformServices::SetCurrent(nullptr);
+    AudioBackend::SetCurrent(nullptr);
+    Settings::SetCurrent(nullptr);
 }
 
 }  // namespace vexor::engine::sdl::test

@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "engine/scene/Application.h"
 #include "engine/sdl/Window.h"
 
@@ -67,5 +69,26 @@ class WindowFixture {
 };
 
 bool Near(WindowFixture::Pixel a, WindowFixture::Pixel b, int tolerance = 40);
+
+// A colour as the pixel it is drawn as.
+WindowFixture::Pixel PixelOf(Color c);
+
+struct WindowServices {
+    bool platform = true;
+    bool audio = true;
+};
+
+// A screen test: the window, fresh settings and, unless told otherwise, a
+// headless platform and a silent audio backend. A derived SetUp starts with
+// `if (!OpenWindow()) return;`.
+class WindowTest : public ::testing::Test {
+  protected:
+    // False, with the test skipped, when no window can be opened.
+    bool OpenWindow(WindowServices services = {});
+    // Closes the window, then clears the services.
+    void TearDown() override;
+
+    std::unique_ptr<WindowFixture> _fixture;
+};
 
 }  // namespace vexor::engine::sdl::test
