@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "TaskScene.h"
+#include "PanelTest.h"
 #include "engine/anim/Animator.h"
 #include "engine/scene/Node.h"
 #include "engine/ui/Image.h"
@@ -13,21 +13,9 @@ namespace {
 using Task = DeStablizerTask;
 
 // The stabiliser panel on object 11, shown through the task manager.
-class DeStablizerPanel : public ::testing::Test {
+class DeStablizerPanel : public PanelTest<Task> {
   protected:
-    DeStablizerPanel() : scene({{"Stabilise the tubes", "", 11, {{}}, "Tasks/DeStablizerTask"}}) {}
-
-    void SetUp() override {
-        scene.Assign({{1}, {0}, 4, {}});
-        scene.Use(11);
-        panel = dynamic_cast<Task*>(scene.manager->GetGameTask(11));
-        ASSERT_NE(panel, nullptr);
-    }
-
-    void Reopen() {
-        scene.manager->CloseCurrentTask(11);
-        scene.Use(11);
-    }
+    DeStablizerPanel() : PanelTest("Stabilise the tubes") {}
 
     int FirstUnstable() const {
         for (int t = 0; t < Task::kTubes; ++t) {
@@ -37,8 +25,6 @@ class DeStablizerPanel : public ::testing::Test {
         ADD_FAILURE() << "every tube is stable";
         return 0;
     }
-
-    bool Reported() const { return !scene.sink.TaskIds(GameUDPEndpoints::TaskEnd).empty(); }
 
     // What the player sees of tube `t` agrees with its flag.
     void ExpectLooksLike(int t, bool stable) const {
@@ -53,9 +39,6 @@ class DeStablizerPanel : public ::testing::Test {
             EXPECT_EQ(panel->LowerLight(t)->color, Task::m_Red);
         }
     }
-
-    TaskScene scene;
-    Task* panel = nullptr;
 };
 
 TEST_F(DeStablizerPanel, EveryResetLeavesATubeUnstableAndEachTubeLooksItsState) {

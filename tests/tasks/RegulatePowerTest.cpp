@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "TaskScene.h"
+#include "PanelTest.h"
 #include "engine/scene/Node.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Toggle.h"
@@ -12,21 +12,9 @@ namespace {
 using Task = RegulatePowerTask;
 
 // The power panel on object 11, shown through the task manager.
-class PowerPanel : public ::testing::Test {
+class PowerPanel : public PanelTest<Task> {
   protected:
-    PowerPanel() : scene({{"Regulate the power", "", 11, {{}}, "Tasks/RegulatePowerTask"}}) {}
-
-    void SetUp() override {
-        scene.Assign({{1}, {0}, 4, {}});
-        scene.Use(11);
-        panel = dynamic_cast<Task*>(scene.manager->GetGameTask(11));
-        ASSERT_NE(panel, nullptr);
-    }
-
-    void Reopen() {
-        scene.manager->CloseCurrentTask(11);
-        scene.Use(11);
-    }
+    PowerPanel() : PanelTest("Regulate the power") {}
 
     bool Locked() const {
         for (int i = 0; i < Task::kButtons; ++i) {
@@ -35,11 +23,6 @@ class PowerPanel : public ::testing::Test {
         }
         return true;
     }
-
-    bool Reported() const { return !scene.sink.TaskIds(GameUDPEndpoints::TaskEnd).empty(); }
-
-    TaskScene scene;
-    Task* panel = nullptr;
 };
 
 TEST(PowerAngles, EachValueHasItsMarkAndOthersClamp) {

@@ -3,10 +3,9 @@
 #include <functional>
 #include <memory>
 
+#include "RecordedSounds.h"
 #include "TaskScene.h"
-#include "audio/SoundClips.h"
 #include "audio/SoundManager.h"
-#include "engine/audio/AudioNullBackend.h"
 #include "engine/scene/Node.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
@@ -16,17 +15,6 @@ namespace vexor::tasks::testing {
 namespace {
 
 using Task = RegulateTemperatureTask;
-
-// The shipped clips on a device-less backend.
-struct Sounds {
-    Sounds() {
-        auto backend = std::make_unique<engine::AudioNullBackend>();
-        for (const auto& clip : audio::SoundClips::kAll)
-            backend->AddClip(std::string(clip.name), clip.seconds);
-        engine::AudioBackend::SetCurrent(std::move(backend));
-    }
-    ~Sounds() { engine::AudioBackend::SetCurrent(nullptr); }
-};
 
 // The temperature panel on object 11, shown through the task manager, with
 // the sound manager.
@@ -101,7 +89,7 @@ class TemperaturePanel : public ::testing::Test {
         return panel->GetNode().FindChild("Popup")->FindChild("Glow")->ActiveSelf();
     }
 
-    Sounds backend;
+    RecordedSounds backend;
     TaskScene scene;
     audio::SoundManager* sounds = nullptr;
     Task* panel = nullptr;
