@@ -277,6 +277,11 @@ const game::SabotageDef& RepairableSabotage() {
     return none;
 }
 
+// Where the object of task `taskId` stands; the task is on the map.
+const game::Spot& SpotOf(int taskId) {
+    return Station().Layout().taskObjects.at(Station().Catalogue().TaskById(taskId)->objectId);
+}
+
 // While a critical sabotage runs an Agent leaves its task, walks to a broken
 // repair point, opens it, works on it and finishes it; a point fixed by
 // someone else is given up.
@@ -284,8 +289,7 @@ TEST(AgentBrain, WalksToAndRepairsARunningCriticalSabotage) {
     const auto& def = RepairableSabotage();
     ASSERT_FALSE(def.tasks.empty());
     const int point = def.tasks.front();
-    const auto& spot =
-        Station().Layout().taskObjects.at(Station().Catalogue().TaskById(point)->objectId);
+    const game::Spot& spot = SpotOf(point);
     BrainRig rig;
     const Task task(7, SomeTaskObjectId());
     rig.room.tasks = {task.Row()};
@@ -372,8 +376,7 @@ TEST(AgentBrain, ASlowAgentKeepsToItsTaskForAWhileBeforeItRepairs) {
     const auto& def = RepairableSabotage();
     ASSERT_FALSE(def.tasks.empty());
     const int point = def.tasks.front();
-    const auto& spot =
-        Station().Layout().taskObjects.at(Station().Catalogue().TaskById(point)->objectId);
+    const game::Spot& spot = SpotOf(point);
     BrainRig rig;
     const Task task(7, SomeTaskObjectId());
     rig.room.tasks = {task.Row()};
