@@ -281,6 +281,12 @@ bool MixerAudioBackend::LoadClip(std::string name, const std::filesystem::path& 
         Log::Warning("audio", "clip ", file.string(), " unreadable: ", Mix_GetError());
         return false;
     }
+    // Converting to the device's rate and channels leaves the chunk in a
+    // buffer sized for the worst case, several times the samples it holds.
+    if (chunk->allocated && chunk->alen > 0) {
+        if (void* fitted = SDL_realloc(chunk->abuf, chunk->alen))
+            chunk->abuf = static_cast<Uint8*>(fitted);
+    }
     auto [it, added] = _device->chunks.try_emplace(std::move(name), chunk);
     if (!added) {
         // Voices still on the old clip end before it goes.

@@ -14,6 +14,13 @@ namespace {
 
 constexpr Uint32 kSubsystems = SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS;
 
+// The render driver named by the options or the environment is SDL's
+// software one.
+bool SoftwareDriver() {
+    const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    return driver && SDL_strcasecmp(driver, "software") == 0;
+}
+
 }  // namespace
 
 Result<std::unique_ptr<Window>> Window::Open(const WindowOptions& options) {
@@ -21,6 +28,11 @@ Result<std::unique_ptr<Window>> Window::Open(const WindowOptions& options) {
         return Result<std::unique_ptr<Window>>::Fail(std::string("no display: ") + SDL_GetError());
     if (!options.renderDriver.empty())
         SDL_SetHint(SDL_HINT_RENDER_DRIVER, options.renderDriver.c_str());
+    // SDL would still show the software renderer's frames through an OpenGL
+    // texture, loading the whole GL driver (llvmpipe: some 80 MB) for a copy.
+    // An environment setting still wins over this.
+    if (SoftwareDriver())
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options.fullscreen)
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;

@@ -1,6 +1,9 @@
 #include <SDL.h>
+#include <SDL_mixer.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <fstream>
@@ -112,6 +115,47 @@ TEST_F(MixerTest, LoopSetAfterPlayStillLoopsAndOneShotsLayerOver) {
     ASSERT_TRUE(other->Play());
     EXPECT_FALSE(channel->IsPlaying());
     EXPECT_TRUE(other->IsPlaying());
+}
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VEXOR_TEST_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(VEXOR_TEST_SANITIZED)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// Resident bytes of this process.
+std::size_t Resident() {
+    std::ifstream statm("/proc/self/statm");
+    std::size_t pages = 0;
+    std::size_t resident = 0;
+    statm >> pages >> resident;
+    return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// A clip converted to the device's rate and channels keeps no more than
+// its samples: the game's 28 s of clips once held some 15 MB.
+TEST_F(MixerTest, ConvertedClipHoldsOnlyItsSamples) {
+    if (kSanitized)
+        GTEST_SKIP() << "the sanitizer's quarantine keeps freed buffers resident";
+    constexpr float kSeconds = 10;
+    WriteWav(_dir / "long.wav", kSeconds);
+    int frequency = 0;
+    Uint16 format = 0;
+    int channels = 0;
+    ASSERT_NE(Mix_QuerySpec(&frequency, &format, &channels), 0);
+    const double samples = kSeconds * frequency * channels * (SDL_AUDIO_BITSIZE(format) / 8);
+
+    const std::size_t before = Resident();
+    ASSERT_TRUE(_backend->LoadClip("long", _dir / "long.wav"));
+    const std::size_t grown = Resident() - std::min(before, Resident());
+    EXPECT_LT(static_cast<double>(grown), 1.5 * samples) << grown << " bytes for " << samples;
+    ASSERT_TRUE(_backend->ClipLength("long"));
+    EXPECT_NEAR(*_backend->ClipLength("long"), kSeconds, 0.01f);
 }
 
 }  // namespace

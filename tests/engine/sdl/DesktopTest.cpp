@@ -8,6 +8,7 @@
 #include "engine/scene/Node.h"
 #include "engine/sdl/Desktop.h"
 #include "engine/sdl/SdlPlatformServices.h"
+#include "engine/sdl/Window.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 
@@ -60,6 +61,24 @@ TEST(DesktopTest, DrawsEachEngineFrameAndQuitsWhenTheWindowCloses) {
     PlatformServices::SetCurrent(nullptr);
     AudioBackend::SetCurrent(nullptr);
     app.GetEngine().DestroyAllNodes();
+}
+
+// The software renderer's frames reach the screen without OpenGL: SDL would
+// otherwise turn the window into a GL one to show them through a texture,
+// loading a GL driver that costs more memory than the game itself.
+TEST(WindowTest, SoftwareRendererKeepsTheWindowOffOpenGl) {
+    if (!EnsureDisplay())
+        GTEST_SKIP() << "no display and no Xvfb";
+    WindowOptions options;
+    options.width = 320;
+    options.height = 180;
+    options.renderDriver = "software";
+    auto window = Window::Open(options);
+    ASSERT_TRUE(window) << window.error();
+    TestApplication app;
+    window.value()->Render(app.GetEngine());
+    window.value()->Render(app.GetEngine());
+    EXPECT_EQ(SDL_GetWindowFlags(window.value()->Handle()) & SDL_WINDOW_OPENGL, 0u);
 }
 
 TEST(SdlPlatformServicesTest, OpensOnlyWebAddresses) {
