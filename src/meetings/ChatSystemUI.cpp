@@ -106,8 +106,14 @@ void ChatSystemUI::OnDestroy() {
 }
 
 void ChatSystemUI::WireInputs() {
-    if (auto* field = _parts.chatText.Get())
+    if (auto* field = _parts.chatText.Get()) {
         field->characterLimit = Constants::CharacterLimitForMessage;
+        // Return is the keyboard's done; leaving the field otherwise keeps the line.
+        field->onSubmit.Add([self = engine::Ref<ChatSystemUI>(this)](const std::string& text) {
+            if (auto* ui = self.Get(); ui && !ui->m_VoteisDone)
+                ui->SendMessage(text, false);
+        });
+    }
     if (auto* button = _parts.chatButton.Get())
         hud::kit::Bind(*button, [self = engine::Ref<ChatSystemUI>(this)] {
             auto* ui = self.Get();

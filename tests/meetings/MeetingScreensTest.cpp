@@ -181,13 +181,20 @@ TEST_F(MeetingTest, TheMeetingInputSendsTheBareLineUntilTheTallyBegins) {
     EXPECT_EQ(ChatLines().back(), "1.Ann|hello");
     EXPECT_EQ(ui->GetParts().chat->Elements().back().elementKind, ChatElementKind::playerChat);
     EXPECT_EQ(field.Text(), "");
+    field.SetText("by return");
+    field.Submit();  // the return key sends as the button does
+    field.SetText("kept");
+    field.EndEdit();  // leaving the field another way does not send
+    EXPECT_EQ(sent.Chats(), (std::vector<std::string>{"hello", "by return"}));
+    EXPECT_EQ(field.Text(), "kept");
 
     StartVoting();
     Result({}, false);
     app.Run(2.1);
     field.SetText("too late");
     send.Click();
-    EXPECT_EQ(sent.Chats().size(), 1u);
+    field.Submit();
+    EXPECT_EQ(sent.Chats().size(), 2u);
     EXPECT_EQ(field.Text(), "too late");
 }
 

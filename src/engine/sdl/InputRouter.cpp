@@ -19,7 +19,9 @@ float StickAxis(SDL_GameController* pad, SDL_GameControllerAxis axis) {
 EditKey EditKeyOf(SDL_Keycode key, bool control) {
     if (key == SDLK_BACKSPACE)
         return EditKey::Erase;
-    if (key == SDLK_RETURN || key == SDLK_KP_ENTER || key == SDLK_ESCAPE)
+    if (key == SDLK_RETURN || key == SDLK_KP_ENTER)
+        return EditKey::Submit;
+    if (key == SDLK_ESCAPE)
         return EditKey::Leave;
     if (control && key == SDLK_v)
         return EditKey::Paste;

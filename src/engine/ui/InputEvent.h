@@ -36,8 +36,10 @@ struct TextEvent {
     std::string_view text;
 };
 
-// What a key does to the field being edited.
-enum class EditKey { None, Erase, Leave, Paste, Copy };
+// What a key does to the field being edited. Submit is the return key (the
+// on-screen keyboard's done): it leaves the field as Leave does, after the
+// field's onSubmit.
+enum class EditKey { None, Erase, Leave, Submit, Paste, Copy };
 
 // A key pressed. With a field focused only `edit` counts; otherwise a fresh
 // press without a modifier clicks the topmost on-screen button named in

@@ -19,6 +19,8 @@ class InputField : public Behaviour {
     std::string placeholder;
     Listeners<const std::string&> onValueChanged;
     Listeners<const std::string&> onEndEdit;
+    // The player pressed return in the field (before onEndEdit).
+    Listeners<const std::string&> onSubmit;
 
     const std::string& Text() const { return _text; }
     void SetText(std::string_view text) { Set(text, true); }
@@ -27,6 +29,7 @@ class InputField : public Behaviour {
     bool Type(std::string_view typed);
     // The player leaves the field (return key, focus lost): runs onEndEdit.
     void EndEdit();
+    void Submit() { onSubmit.Invoke(_text); }
     // Asks the window's input to focus the field for typing, as a click on
     // it does, at its next frame (a panel opened from the keyboard).
     void ActivateInputField();

@@ -310,6 +310,10 @@ void UiInput::Edit(InputField& field, EditKey key) {
             if (field.interactable)
                 field.SetText(WithoutLast(field.Text()));
             break;
+        case EditKey::Submit:
+            field.Submit();
+            Unfocus();
+            break;
         case EditKey::Leave:
             Unfocus();
             break;

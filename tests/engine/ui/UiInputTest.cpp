@@ -296,6 +296,8 @@ TEST_F(UiInputTest, AClickedFieldTakesTextUntilTheEditEnds) {
     field->characterLimit = 5;
     std::vector<std::string> ended;
     field->onEndEdit.Add([&](const std::string& text) { ended.push_back(text); });
+    std::vector<std::string> submitted;
+    field->onSubmit.Add([&](const std::string& text) { submitted.push_back(text); });
     Lay();
     Send(TextEvent{"ignored"});  // nothing focused yet
     EXPECT_EQ(field->Text(), "");
@@ -319,6 +321,15 @@ TEST_F(UiInputTest, AClickedFieldTakesTextUntilTheEditEnds) {
     Send(TextEvent{"ok"});
     Down(10, 10);  // a press elsewhere ends the edit
     EXPECT_EQ(ended, (std::vector<std::string>{"h", "hok"}));
+    EXPECT_TRUE(submitted.empty()) << "only the return key submits";
+
+    Click(320, 180);
+    Edit(EditKey::Submit);  // return: submitted, then the edit ends
+    EXPECT_EQ(submitted, (std::vector<std::string>{"hok"}));
+    EXPECT_EQ(ended.back(), "hok");
+    EXPECT_EQ(_input.Focused(), nullptr);
+    Edit(EditKey::Submit);  // nothing focused
+    EXPECT_EQ(submitted.size(), 1u);
 
     field->interactable = false;
     Click(320, 180);
