@@ -82,7 +82,10 @@ WorldMap::WorldMap(const StationMiniature& miniature, engine::Node& tasks, hud::
       _ui(&ui) {}
 
 void WorldMap::Toggle(bool show, Mode mode) {
-    if (!show) {
+    // The map button (or its key) on the open plain map closes it.
+    const bool plainAgain =
+        mode == Mode::CurrentPlayerOnly && ViewMode == mode && GetNode().ActiveSelf();
+    if (!show || plainAgain) {
         GetNode().SetActive(false);
         return;
     }

@@ -86,6 +86,15 @@ TEST_F(WorldMapTest, ThePlainMapShowsTheLocalPlayerAndItsOpenTasksAndFollowsEver
     PressClose();  // no server round trip
     EXPECT_FALSE(view->GetNode().ActiveSelf());
     EXPECT_EQ(scene.sink.Count(GameUDPEndpoints::ReleaseSensors), 0);
+
+    // The map key toggles: pressed on the open plain map it closes it.
+    scene.hud->ToggleWorldMap();
+    ASSERT_TRUE(view->GetNode().ActiveSelf());
+    scene.hud->ToggleWorldMap();
+    EXPECT_FALSE(view->GetNode().ActiveSelf());
+    scene.hud->ToggleWorldMap();
+    EXPECT_TRUE(view->GetNode().ActiveSelf());
+    EXPECT_EQ(scene.sink.Count(GameUDPEndpoints::ReleaseSensors), 0);
 }
 
 TEST_F(WorldMapTest, TheAdminMapShowsTheLivingRefreshesEveryTwoSecondsAndDropsAVictimAtOnce) {
