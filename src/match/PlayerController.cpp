@@ -336,6 +336,11 @@ void PlayerController::SendUnconfirmedInputs() {
     protocol::PacketHelper::SendInputState({builder.GetBufferPointer(), builder.GetSize()});
 }
 
+void PlayerController::RestBody() {
+    if (auto* body = PhysicsBody.Get())
+        engine::Physics2D::Current().World().SetAwake(body->Id(), false);
+}
+
 void PlayerController::doMove(ClientState& state, Vec2 input) {
     state.Position = Position();
     auto* body = PhysicsBody.Get();

@@ -118,6 +118,10 @@ class PlayerController final : public engine::Behaviour, public SensedPlayer {
     // One fixed step of the local player: true when an input was applied,
     // which advanced the physics world.
     bool ReadAndSendInputState(std::uint16_t sendSequence);
+    // Before a step that applied no input: the body sits the step out, as the
+    // server keeps an avatar without an input, so a wall it is pressed into
+    // does not push it off where the server has it.
+    void RestBody();
     // Reconciliation with the server's state of this avatar.
     void OnReceiveState(const UDPPackets::PlayerState& serverPlayerState);
     // The id of the next input, which counts the inputs applied so far.

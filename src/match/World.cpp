@@ -291,12 +291,16 @@ void World::_FixedUpdate() {
         if (auto* avatar = GetPlayerController(number))
             avatar->PerformUpdate();
     bool applied = false;
-    if (auto* local = CurrentPlayer())
+    PlayerController* local = CurrentPlayer();
+    if (local)
         applied = local->ReadAndSendInputState(_sendSequence);
     ++_sendSequence;
     // A move already advanced the physics world by this step.
-    if (!applied)
-        engine::Physics2D::Current().Simulate(static_cast<float>(engine::Engine::kFixedDeltaTime));
+    if (applied)
+        return;
+    if (local)
+        local->RestBody();
+    engine::Physics2D::Current().Simulate(static_cast<float>(engine::Engine::kFixedDeltaTime));
 }
 
 void World::OnWorldState(std::uint16_t sequenceID, std::span<const std::uint8_t> buffer) {

@@ -123,8 +123,10 @@ class AvatarTest : public ::testing::Test {
     bool LocalStep(match::PlayerController& avatar, Vec2 stick) {
         joystick->SetAxes(stick);
         const bool applied = avatar.ReadAndSendInputState(_sendSequence++);
-        if (!applied)
+        if (!applied) {
+            avatar.RestBody();
             engine::Physics2D::Current().Simulate(kStep);
+        }
         return applied;
     }
 

@@ -379,6 +379,7 @@ struct PhysicsWorld::Impl final : b2ContactListener {
     // Pairs the listener was told entered and not yet exited.
     std::set<PairKey> overlapping;
     std::vector<TriggerEvent> pending;
+    std::vector<b2Body*> resting;  // during a step, the bodies it found at rest
     bool stepping = false;
     int callbackDepth = 0;
 };
@@ -624,8 +625,21 @@ void PhysicsWorld::Step(float dt, const std::function<void()>& afterMove) {
     _impl->world.Step(dt, _impl->settings.velocityIterations, _impl->settings.positionIterations);
     // Box2D updates contacts before it moves the bodies; an empty step brings
     // them up to the positions just reached, so the events describe where the
-    // bodies are now rather than where they were.
+    // bodies are now rather than where they were. Bodies at rest take part in
+    // it too (an empty step moves nothing), so overlaps still begin and end
+    // where they rest; they go back to rest after.
+    std::vector<b2Body*>& resting = _impl->resting;
+    resting.clear();
+    for (b2Body* body = _impl->world.GetBodyList(); body; body = body->GetNext()) {
+        if (body->GetType() != b2_staticBody && body->IsEnabled() && !body->IsAwake()) {
+            body->SetAwake(true);
+            resting.push_back(body);
+        }
+    }
     _impl->world.Step(0, _impl->settings.velocityIterations, _impl->settings.positionIterations);
+    for (b2Body* body : resting)
+        body->SetAwake(false);
+    resting.clear();
     _impl->stepping = false;
     if (afterMove) {
         ++_impl->callbackDepth;

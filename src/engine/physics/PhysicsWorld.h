@@ -128,7 +128,8 @@ class PhysicsWorld {
     void SetEnabled(BodyId body, bool enabled);
     // A body that is not awake sits out steps, keeping its contacts, until a
     // velocity, SetAwake or a new contact wakes it; sending it to rest clears
-    // its velocity. Bodies start awake and never fall asleep by themselves.
+    // its velocity. Its triggers still see overlaps begin and end where it
+    // rests. Bodies start awake and never fall asleep by themselves.
     bool IsAwake(BodyId body) const;
     void SetAwake(BodyId body, bool awake);
 

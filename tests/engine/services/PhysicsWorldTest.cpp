@@ -184,6 +184,35 @@ TEST_F(PhysicsWorldTest, RestingBodiesSitOutSteps) {
     EXPECT_FALSE(world.IsAwake(BodyId{999, 1}));
 }
 
+// A resting body still sees overlaps begin and end: a trigger made where it
+// rests, and leaving one when it is moved away; it stays at rest throughout.
+TEST_F(PhysicsWorldTest, TriggersFollowARestingBody) {
+    BodyId avatar = Avatar({0, 0});
+    world.Step(kStep);
+    world.SetAwake(avatar, false);
+    BodyId area = Body(BodyType::Static, {0.5f, 0});
+    Add(area, BoxShape{{1, 1}}, true, {kTriggers, kAvatars}, 7);
+    world.Step(kStep);
+    EXPECT_EQ(Phases(), "E");
+    EXPECT_FALSE(world.IsAwake(avatar));
+    EXPECT_EQ(world.Position(avatar), (Vec2{0, 0}));
+
+    world.SetPosition(avatar, {10, 0});
+    world.Step(kStep);
+    EXPECT_EQ(Phases(), "EX");
+    EXPECT_FALSE(world.IsAwake(avatar));
+}
+
+TEST_F(PhysicsWorldTest, ABodyWalkingIntoARestingOneWakesIt) {
+    BodyId resting = Avatar({1, 0}, kAvatars);
+    BodyId walker = Avatar({0, 0}, kAvatars);
+    world.Step(kStep);
+    world.SetAwake(resting, false);
+    Walk(walker, {5, 0}, 15);
+    EXPECT_TRUE(world.IsAwake(resting));
+    EXPECT_GT(world.Position(resting).x, 1.f) << "pushed";
+}
+
 TEST_F(PhysicsWorldTest, GhostMaskPassesWallsButNotBoundary) {
     BodyId wall = Body(BodyType::Static, {2, 0});
     Add(wall, BoxShape{{1, 10}}, false, {kWalls, 0xFFFF}, 0);
