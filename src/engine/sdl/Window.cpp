@@ -3,7 +3,11 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 #include "common/Log.h"
 #include "engine/platform/PlatformServices.h"
@@ -21,6 +25,19 @@ bool SoftwareDriver() {
     return driver && SDL_strcasecmp(driver, "software") == 0;
 }
 
+// A GPU this process may draw on. Without one OpenGL is emulated on the CPU
+// (llvmpipe), which maps some 80 MB of driver for frames SDL's software
+// renderer draws alike within the frame.
+bool HardwareGpu() {
+    std::error_code error;
+    for (const auto& node : std::filesystem::directory_iterator("/dev/dri", error)) {
+        if (node.path().filename().string().starts_with("renderD") &&
+            access(node.path().c_str(), R_OK | W_OK) == 0)
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 Result<std::unique_ptr<Window>> Window::Open(const WindowOptions& options) {
@@ -28,6 +45,8 @@ Result<std::unique_ptr<Window>> Window::Open(const WindowOptions& options) {
         return Result<std::unique_ptr<Window>>::Fail(std::string("no display: ") + SDL_GetError());
     if (!options.renderDriver.empty())
         SDL_SetHint(SDL_HINT_RENDER_DRIVER, options.renderDriver.c_str());
+    else if (!SDL_GetHint(SDL_HINT_RENDER_DRIVER) && !HardwareGpu())
+        SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
     // SDL would still show the software renderer's frames through an OpenGL
     // texture, loading the whole GL driver (llvmpipe: some 80 MB) for a copy.
     // An environment setting still wins over this.

@@ -25,7 +25,8 @@ struct WindowOptions {
     int width = 1280;
     int height = 720;
     bool fullscreen = false;
-    // An SDL render driver ("software", "opengl"); empty lets SDL choose.
+    // An SDL render driver ("software", "opengl"); empty lets SDL choose,
+    // the software one when there is no GPU (OpenGL would be emulated).
     std::string renderDriver;
     // Where sprite images (<id>.png) are looked up; empty: procedural only.
     std::filesystem::path images;

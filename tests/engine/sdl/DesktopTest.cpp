@@ -1,6 +1,10 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
 #include "TestDisplay.h"
 #include "engine/audio/AudioBackend.h"
 #include "engine/platform/PlatformServices.h"
@@ -77,6 +81,31 @@ TEST(WindowTest, SoftwareRendererKeepsTheWindowOffOpenGl) {
     ASSERT_TRUE(window) << window.error();
     TestApplication app;
     window.value()->Render(app.GetEngine());
+    window.value()->Render(app.GetEngine());
+    EXPECT_EQ(SDL_GetWindowFlags(window.value()->Handle()) & SDL_WINDOW_OPENGL, 0u);
+}
+
+// Without a GPU a window left to choose draws in software, off OpenGL.
+TEST(WindowTest, WithoutAGpuTheDefaultRendererIsSoftware) {
+    if (!EnsureDisplay())
+        GTEST_SKIP() << "no display and no Xvfb";
+    if (std::getenv("SDL_RENDER_DRIVER"))
+        GTEST_SKIP() << "a render driver is named by the environment";
+    SDL_ResetHint(SDL_HINT_RENDER_DRIVER);  // as another window's test left it
+    std::error_code error;
+    for (const auto& node : std::filesystem::directory_iterator("/dev/dri", error)) {
+        if (node.path().filename().string().starts_with("renderD"))
+            GTEST_SKIP() << "this machine has a GPU: " << node.path();
+    }
+    WindowOptions options;
+    options.width = 320;
+    options.height = 180;
+    auto window = Window::Open(options);
+    ASSERT_TRUE(window) << window.error();
+    SDL_RendererInfo info{};
+    ASSERT_EQ(SDL_GetRendererInfo(SDL_GetRenderer(window.value()->Handle()), &info), 0);
+    EXPECT_STREQ(info.name, "software");
+    TestApplication app;
     window.value()->Render(app.GetEngine());
     EXPECT_EQ(SDL_GetWindowFlags(window.value()->Handle()) & SDL_WINDOW_OPENGL, 0u);
 }
