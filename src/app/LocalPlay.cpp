@@ -14,6 +14,16 @@ namespace {
 constexpr std::string_view kTag = "local";
 }
 
+void LocalPlay::Prepare(ClientOptions& options, bool window) {
+    if (options.profile.empty())
+        options.profile = window ? "normal" : "fast";
+    if (window)
+        return;
+    if (options.play.kind == PlayRequest::Kind::None)
+        options.play.kind = PlayRequest::Kind::Public;
+    options.play.exitAfterGame = true;
+}
+
 Result<std::unique_ptr<LocalPlay>> LocalPlay::Start(const std::filesystem::path& stateDir, int bots,
                                                     std::string profile) {
     const std::string timings = profile;

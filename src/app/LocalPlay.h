@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "app/CommandLine.h"
 #include "common/Result.h"
 #include "server/bots/BotRun.h"
 
@@ -25,6 +26,11 @@ class LocalPlay {
     // `profile` names the room timings, "fast" or "normal".
     static Result<std::unique_ptr<LocalPlay>> Start(const std::filesystem::path& stateDir, int bots,
                                                     std::string profile = "fast");
+    // What a local run plays. A person in a window picks in the main menu at
+    // the normal pace; without a window a script runs it: a public match on
+    // the fast timings, and the run ends with its match. Options given on
+    // the command line stay.
+    static void Prepare(ClientOptions& options, bool window);
     ~LocalPlay();
     LocalPlay(const LocalPlay&) = delete;
     LocalPlay& operator=(const LocalPlay&) = delete;

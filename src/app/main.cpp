@@ -44,22 +44,15 @@ int RunLocal(ClientOptions options) {
     if (!HasDisplay() || options.headless)
         ShowOnlyTheMatch();
     const bool window = HasDisplay() && !options.headless;
-    // A person plays at the normal pace; a script waits for the fast one.
-    std::string profile = options.profile.empty() ? (window ? "normal" : "fast") : options.profile;
+    LocalPlay::Prepare(options, window);
     auto local = LocalPlay::Start(vexor::server::app::ServerConfig::DefaultStateDir() / "local",
-                                  options.bots, std::move(profile));
+                                  options.bots, options.profile);
     if (!local) {
         std::cerr << "vexor: the local server did not start: " << local.error() << "\n";
         return 1;
     }
     LocalPlay& play = *local.value();
     options.router = vexor::net::router::HostPort{play.RouterHost(), play.RouterPort()};
-    // With a window the player picks in the main menu.
-    if (options.play.kind == PlayRequest::Kind::None && !window)
-        options.play.kind = PlayRequest::Kind::Public;
-    // Without a window a script runs it: the run ends with its match.
-    if (!window)
-        options.play.exitAfterGame = true;
     auto router = ResolveRouter(options);
     if (!router) {
         std::cerr << "vexor: " << router.error() << "\n";

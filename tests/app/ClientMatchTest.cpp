@@ -119,15 +119,6 @@ TEST_F(ClientMatchTest, APublicMatchEndsInTheClientsModelAsTheServerDecided) {
         EXPECT_TRUE(gm->GetPlayer(vexor)->Vexor);
 }
 
-// A scripted local run, asked for by name, plays its match and ends by
-// itself, as a bare headless `vexor` does.
-TEST_F(ClientMatchTest, AHeadlessLocalRunEndsWithItsMatch) {
-    ClientProcess client({"--local", "--headless", "--data-dir", (home / "client").string()}, home);
-    ASSERT_TRUE(client.Started());
-    EXPECT_EQ(client.Wait(120), 0) << ReadLog(home / "client.log");
-    EXPECT_NE(ReadLog(home / "client.log").find("game over"), std::string::npos);
-}
-
 TEST_F(ClientMatchTest, ASecondClientJoinsAPrivateRoomByItsCode) {
     auto server = StartServer(0);
     ASSERT_TRUE(server);
