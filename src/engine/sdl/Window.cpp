@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -38,11 +39,22 @@ bool HardwareGpu() {
     return false;
 }
 
+// glibc raises its threshold for giving large blocks their own pages to the
+// largest block freed so far; after the clips' and labels' big transient
+// buffers it kept the textures in the shared heap, where the holes they
+// leave stayed resident (7 MB in a match).
+void KeepLargeBlocksApart() {
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);  // glibc's own starting threshold
+#endif
+}
+
 }  // namespace
 
 Result<std::unique_ptr<Window>> Window::Open(const WindowOptions& options) {
     if (SDL_InitSubSystem(kSubsystems) != 0)
         return Result<std::unique_ptr<Window>>::Fail(std::string("no display: ") + SDL_GetError());
+    KeepLargeBlocksApart();
     if (!options.renderDriver.empty())
         SDL_SetHint(SDL_HINT_RENDER_DRIVER, options.renderDriver.c_str());
     else if (!SDL_GetHint(SDL_HINT_RENDER_DRIVER) && !HardwareGpu())

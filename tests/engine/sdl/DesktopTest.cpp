@@ -1,5 +1,6 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -109,6 +110,37 @@ TEST(WindowTest, WithoutAGpuTheDefaultRendererIsSoftware) {
     window.value()->Render(app.GetEngine());
     EXPECT_EQ(SDL_GetWindowFlags(window.value()->Handle()) & SDL_WINDOW_OPENGL, 0u);
 }
+
+#if defined(__GLIBC__)
+// Once the window is open a large freed block does not draw later large
+// ones into the shared heap, where their holes would stay resident.
+TEST(WindowTest, LargeBlocksKeepTheirOwnPagesAfterALargerOneWasFreed) {
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "the sanitizer's allocator is not glibc's";
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator is not glibc's";
+#endif
+    if (!EnsureDisplay())
+        GTEST_SKIP() << "no display and no Xvfb";
+    WindowOptions options;
+    options.width = 320;
+    options.height = 180;
+    options.renderDriver = "software";
+    auto window = Window::Open(options);
+    ASSERT_TRUE(window) << window.error();
+
+    // Volatile: the compiler would drop a block that is never used.
+    void* volatile block = std::malloc(4 << 20);  // a clip's decoding buffer, say
+    std::free(block);
+    const std::size_t mapped = mallinfo2().hblks;
+    block = std::malloc(512 << 10);
+    EXPECT_EQ(mallinfo2().hblks, mapped + 1);
+    std::free(block);
+}
+#endif
 
 TEST(SdlPlatformServicesTest, OpensOnlyWebAddresses) {
     struct Case {
