@@ -89,8 +89,12 @@ SabotageManager& BuildSabotageManager(const SabotageScene& scene, const content:
     return made;
 }
 
+// The sabotage button (or its key) on the open map closes it.
 std::function<void()> ShowMapAction(SabotageManager& manager) {
-    return kit::Handler(manager, &SabotageManager::ShowSabotageMap);
+    return [live = engine::Ref<SabotageManager>(&manager)] {
+        if (SabotageManager* shown = live.Get())
+            shown->IsSabotageMapShown() ? shown->HideSabotageMap() : shown->ShowSabotageMap();
+    };
 }
 
 }  // namespace vexor::sabotage

@@ -313,6 +313,10 @@ TEST(SabotageManagerTest, TheMapOpensFromTheHudAndClosesOnItsControl) {
     EXPECT_TRUE(scene.manager->IsSabotageMapShown());
     ASSERT_TRUE(scene.manager->GetParts().map.close.Get()->Click());
     EXPECT_FALSE(scene.manager->IsSabotageMapShown());
+    scene.hud->OnClickSabotage();
+    ASSERT_TRUE(scene.manager->IsSabotageMapShown());
+    scene.hud->OnClickSabotage();  // the button again toggles it shut
+    EXPECT_FALSE(scene.manager->IsSabotageMapShown());
 }
 
 }  // namespace
