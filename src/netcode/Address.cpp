@@ -155,6 +155,25 @@ std::string Address::ToString() const {
     return "[" + std::string(text) + "]:" + std::to_string(port_);
 }
 
+std::size_t Address::Hash() const {
+    // FNV-1a over what operator== compares.
+    std::uint64_t h = 1469598103934665603ull;
+    const auto mix = [&h](std::uint64_t value) {
+        h ^= value;
+        h *= 1099511628211ull;
+    };
+    mix(static_cast<std::uint64_t>(type_));
+    mix(port_);
+    if (type_ == Type::IPv4) {
+        for (uint8_t b : v4_)
+            mix(b);
+    } else if (type_ == Type::IPv6) {
+        for (uint16_t g : v6_)
+            mix(g);
+    }
+    return static_cast<std::size_t>(h);
+}
+
 bool Address::operator==(const Address& other) const {
     if (type_ != other.type_ || port_ != other.port_)
         return false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -38,12 +39,18 @@ class Address {
     std::string ToString() const;
 
     bool operator==(const Address& other) const;
+    // Equal addresses hash alike (the server finds a sender's slot by it).
+    std::size_t Hash() const;
 
   private:
     Type type_ = Type::None;
     std::array<uint8_t, 4> v4_{};
     std::array<uint16_t, 8> v6_{};
     uint16_t port_ = 0;
+};
+
+struct AddressHash {
+    std::size_t operator()(const Address& address) const { return address.Hash(); }
 };
 
 }  // namespace vexor::netcode

@@ -85,6 +85,8 @@ bool Server::Start(double time) {
     challengeSequence_ = 0;
     challengeKey_ = Key::Random();
     slots_.assign(size_t(config_.maxClients), Slot{});
+    slotOf_.clear();
+    slotOf_.reserve(size_t(config_.maxClients));
     for (Slot& slot : slots_)
         slot.queue.SetLimit(config_.receiveQueueSize);
     mappings_.assign(size_t(config_.maxClients * kTablesPerClient), EncryptionMapping{});
@@ -308,11 +310,8 @@ bool Server::AddMapping(const EncryptionMapping& mapping) {
 }
 
 int Server::FindSlot(const Address& address) const {
-    for (int i = 0; i < MaxClients(); ++i) {
-        if (slots_[size_t(i)].connected && slots_[size_t(i)].address == address)
-            return i;
-    }
-    return -1;
+    const auto it = slotOf_.find(address);
+    return it == slotOf_.end() ? -1 : it->second;
 }
 
 int Server::FindClientId(uint64_t clientId) const {
@@ -338,6 +337,7 @@ void Server::ConnectSlot(int index, const EncryptionMapping& mapping, const uint
     slot.confirmed = false;
     slot.clientId = clientId;
     slot.address = mapping.address;
+    slotOf_[slot.address] = index;
     slot.sendKey = mapping.sendKey;
     slot.receiveKey = mapping.receiveKey;
     slot.timeoutSeconds = mapping.timeoutSeconds;
@@ -364,6 +364,8 @@ void Server::DisconnectSlot(int index, bool sendDisconnectPackets) {
     slot.connected = false;
     slot.confirmed = false;
     slot.clientId = 0;
+    if (auto it = slotOf_.find(slot.address); it != slotOf_.end() && it->second == index)
+        slotOf_.erase(it);
     slot.address = {};
     slot.sendKey = {};
     slot.receiveKey = {};

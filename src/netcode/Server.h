@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -191,6 +192,8 @@ class Server {
     uint64_t challengeSequence_ = 0;
     Key challengeKey_;
     std::vector<Slot> slots_;
+    // A connected slot by its client's address: every datagram looks its sender up.
+    std::unordered_map<Address, int, AddressHash> slotOf_;
     std::vector<EncryptionMapping> mappings_;
     std::vector<UsedToken> usedTokens_;
     Counters counters_;
