@@ -131,6 +131,7 @@ void FixThePipesTask::BuildPanel(engine::Node& panel) {
     engine::Node& end = MakeTank(board, "End");
     engine::Node& focus = kit::Box(board, "Focus", {0, 0}, {210, 210});
     kit::Backdrop(focus, {1, 1, 1, 0.9f}).sprite = "ring";
+    focus.GetComponent<engine::Image>()->raycastTarget = false;  // clicks reach the piece below
     AddFocusControls(body, task);
     task.SetParts(parts);
     task.Bind(start, end, grid);

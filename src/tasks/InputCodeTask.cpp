@@ -129,6 +129,7 @@ void InputCodeTask::BuildPanel(engine::Node& panel) {
     parts.container = &container;
     engine::Node& focus = kit::Box(pad, "Focus", {0, 0}, {112, 112});
     kit::Backdrop(focus, {1, 1, 1, 0.9f}).sprite = "ring";
+    focus.GetComponent<engine::Image>()->raycastTarget = false;  // clicks reach the piece below
     parts.focus = &focus;
 
     AddFocusControls(body, task);

@@ -131,6 +131,7 @@ void RhythmTask::BuildPanel(engine::Node& panel) {
     });
     engine::Node& focus = kit::Box(body, "Focus", {-110, -220}, {170, 130});
     kit::Backdrop(focus, {1, 1, 1, 0.9f}).sprite = "ring";
+    focus.GetComponent<engine::Image>()->raycastTarget = false;  // clicks reach the piece below
     parts.focus = &focus;
 
     // Invisible controls the keys and a gamepad press by name.

@@ -13,6 +13,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
+#include "engine/ui/UiInput.h"
 #include "hud/UiKit.h"
 #include "tasks/ElectricalSwitchTask.h"
 #include "tasks/FixThePipesTask.h"
@@ -89,6 +90,18 @@ TEST_F(TaskPanelScreenTest, KeysTurnTheFocusedPipeAndEscapeClosesThePanel) {
     for (int i = 0; i < 60; ++i)
         _fixture->Frame();
     EXPECT_FALSE(_pipes->GetNode().ActiveSelf());
+}
+
+// The focus ring lies over the focused pipe and lets the click through.
+TEST_F(TaskPanelScreenTest, AClickOnTheFocusedPipeTurnsIt) {
+    Settle();
+    const tasks::Cell cell = _pipes->Path()[1];
+    const Vec2 at = CellCentre(cell);
+    ASSERT_GT(at.x, 0);
+    const auto before = _pipes->Current();
+    _fixture->Click(at.x, at.y);
+    Settle();
+    EXPECT_NE(_pipes->Current(), before);
 }
 
 TEST_F(TaskPanelScreenTest, TheTaskListReadsInTheTopLeftCorner) {
@@ -168,6 +181,33 @@ Vec2 AlongWire(const UiElement& wire, float along) {
     const float reach = along * wire.rect.w / 2;
     const Vec2 c = wire.rect.Center();
     return {c.x + std::cos(radians) * reach, c.y + std::sin(radians) * reach};
+}
+
+// A click on the focus ring of the code and rhythm panels reaches the key
+// or button under it.
+TEST_F(MiniGameScreenTest, TheFocusRingsLetClicksThrough) {
+    const auto hitUnderRing = [this](Node& panel) -> std::string {
+        Settle();
+        const UiLayout& layout = _fixture->GetWindow().Renderer().Layout();
+        Node* ring = nullptr;
+        for (auto* image : panel.GetComponentsInChildren<Image>(true))
+            if (image->GetNode().Name() == "Focus")
+                ring = &image->GetNode();
+        const UiElement* element = ring ? layout.Find(*ring) : nullptr;
+        const UiElement* hit = element ? HitTest(layout, element->rect.Center()) : nullptr;
+        return hit ? hit->node->Name() : "";  // empty: no ring, or nothing under it
+    };
+    auto* code = Open<tasks::InputCodeTask>();
+    ASSERT_NE(code, nullptr);
+    const std::string underCode = hitUnderRing(code->GetNode());
+    EXPECT_FALSE(underCode.empty());
+    EXPECT_NE(underCode, "Focus");
+    code->Hide();
+    auto* rhythm = Open<tasks::RhythmTask>();
+    ASSERT_NE(rhythm, nullptr);
+    const std::string underRhythm = hitUnderRing(rhythm->GetNode());
+    EXPECT_FALSE(underRhythm.empty());
+    EXPECT_NE(underRhythm, "Focus");
 }
 
 TEST_F(MiniGameScreenTest, TheWirePileShowsSevenTiltedColouredWiresAndTwoHearts) {
