@@ -178,6 +178,7 @@ void SceneRenderer::Render(Engine& engine, const InteractionState& interaction) 
     DrawVision(engine);
     _layout.Build(engine, window, _scale);
     DrawUi(_layout.Elements(), interaction);
+    _layout.Underlay(_worldUi);
     SDL_RenderSetClipRect(&_renderer, nullptr);
     _text.EndFrame();
 }
@@ -250,6 +251,8 @@ SpriteAtlas::Sprite SceneRenderer::Lookup(std::string_view id) {
 
 void SceneRenderer::DrawWorld(Engine& engine, const InteractionState& interaction) {
     _items.clear();
+    if (!_drawingFeeds)
+        _worldUi.clear();
     std::size_t sequence = 0;
     std::vector<SpriteRenderer*>& sprites = _storage->sprites;
     for (std::size_t i = 0; i < engine.RootCount(); ++i) {
@@ -286,6 +289,8 @@ void SceneRenderer::DrawWorld(Engine& engine, const InteractionState& interactio
         const ScreenRect rect{center.x - size.x / 2, center.y - size.y / 2, size.x, size.y};
         _subtree.BuildSubtree(node, rect, unit, window, -node.WorldRotationZ());
         DrawUi(_subtree.Elements(), interaction);
+        if (!_drawingFeeds)
+            _worldUi.insert(_worldUi.end(), _subtree.Elements().begin(), _subtree.Elements().end());
         SDL_RenderSetClipRect(&_renderer, nullptr);
     }
 }

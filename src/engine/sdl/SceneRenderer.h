@@ -150,6 +150,9 @@ class SceneRenderer {
     std::vector<WorldItem> _items;
     std::unique_ptr<Storage> _storage;
     UiLayout _subtree;
+    // The world canvases' elements of the last frame's view (the vent
+    // arrows), beneath the screen UI for the pointer's hit tests.
+    std::vector<UiElement> _worldUi;
     std::map<std::string, SDL_Texture*, std::less<>> _feeds;
     bool _drawingFeeds = false;
 };

@@ -229,6 +229,10 @@ void UiLayout::Build(Engine& engine, Vec2 window, const UiScale& scale) {
     placer.Flatten();
 }
 
+void UiLayout::Underlay(std::span<const UiElement> below) {
+    _elements.insert(_elements.begin(), below.begin(), below.end());
+}
+
 const UiElement* UiLayout::Find(const Node& node) const {
     for (const UiElement& element : _elements) {
         if (element.node == &node)

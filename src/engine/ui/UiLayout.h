@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <vector>
 
 #include "common/Math.h"
@@ -90,6 +91,9 @@ class UiLayout {
     // for it lays out every frame in the storage of the last.
     void BuildSubtree(Node& canvas, const ScreenRect& rect, Vec2 unit, const ScreenRect& clip,
                       float angle = 0);
+    // Puts `below` beneath every element built (world canvases under the
+    // screen's UI), so hit tests reach them where nothing covers them.
+    void Underlay(std::span<const UiElement> below);
 
   private:
     struct Group {

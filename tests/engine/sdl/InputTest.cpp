@@ -78,6 +78,38 @@ TEST_F(InputTest, ClickFiresAButtonReleasedOverItOnly) {
     EXPECT_EQ(clicks, 1);
 }
 
+// A button on a canvas in the world (a vent's arrow) takes the pointer where
+// it is drawn, unless the screen's UI covers it there.
+TEST_F(InputTest, WorldCanvasButtonsTakeClicksTheScreenUiLeaves) {
+    Node* vent = F().GetEngine().CreateNode("Vent");
+    vent->SetLocalPosition({3, 1, 0});
+    Node* arrow = F().GetEngine().CreateNode("Arrow", vent);
+    arrow->SetLocalScale({0.01f, 0.01f, 1});
+    arrow->Rect().sizeDelta = {100, 100};
+    arrow->AddComponent<Canvas>();
+    arrow->AddComponent<Image>();
+    int clicks = 0;
+    arrow->AddComponent<Button>()->onClick.Add([&] { ++clicks; });
+    Settle();
+    // Laid out for the pointer where the world view draws it: right of and
+    // above the window's centre, which the camera looks at.
+    const UiElement* laid = F().GetWindow().Renderer().Layout().Find(*arrow);
+    ASSERT_NE(laid, nullptr);
+    const Vec2 at = laid->rect.Center();
+    EXPECT_GT(at.x, 320 + 40);
+    EXPECT_LT(at.y, 180 - 10);
+    F().Click(at.x, at.y);
+    Settle();
+    EXPECT_EQ(clicks, 1);
+
+    // A screen panel over it (one UI unit is half a pixel) takes the click.
+    Box("Cover", {(at.x - 320) * 2, (180 - at.y) * 2}, {100, 100});
+    Settle();
+    F().Click(at.x, at.y);
+    Settle();
+    EXPECT_EQ(clicks, 1) << "the screen's UI is above the world";
+}
+
 TEST_F(InputTest, TogglesFlipAndSlidersFollowThePointer) {
     auto* toggle = Box("Sound", {0, 100}, {300, 80}).AddComponent<Toggle>();
     auto* slider = Box("Volume", {0, -100}, {400, 50}).AddComponent<Slider>();

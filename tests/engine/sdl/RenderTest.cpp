@@ -168,7 +168,10 @@ TEST_F(RenderTest, WorldCanvasesFollowTheirNodeAndSortAmongSprites) {
     EXPECT_TRUE(Near(F().At(320 + 108 + 30, 180 - 36), kRed));  // 2 units wide
     EXPECT_TRUE(Near(F().At(320 + 108, 180), kBlue));
     EXPECT_TRUE(Near(F().At(320 - 108, 180 - 36), kGreen));
-    EXPECT_EQ(F().GetWindow().Renderer().Layout().Find(*label), nullptr);  // not screen UI
+    // Laid out for the pointer beneath the screen's UI, where it is drawn.
+    const UiElement* laid = F().GetWindow().Renderer().Layout().Find(*label);
+    ASSERT_NE(laid, nullptr);
+    EXPECT_NEAR(laid->rect.Center().x, 320 + 108, 1);
 }
 
 TEST_F(RenderTest, UiGrowsWithTheWindowAndFullscreenFillsTheScreen) {
