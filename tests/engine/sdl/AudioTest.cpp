@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/sdl/MixerAudioBackend.h"
+#include "support/Sanitized.h"
 
 namespace vexor::engine::sdl {
 namespace {
@@ -117,16 +118,7 @@ TEST_F(MixerTest, LoopSetAfterPlayStillLoopsAndOneShotsLayerOver) {
     EXPECT_TRUE(other->IsPlaying());
 }
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VEXOR_TEST_SANITIZED 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(VEXOR_TEST_SANITIZED)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
+using vexor::testing::kSanitized;
 
 // Resident bytes of this process.
 std::size_t Resident() {

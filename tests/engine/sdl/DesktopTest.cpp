@@ -16,6 +16,7 @@
 #include "engine/sdl/Window.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
+#include "support/Sanitized.h"
 
 namespace vexor::engine::sdl::test {
 namespace {
@@ -115,14 +116,8 @@ TEST(WindowTest, WithoutAGpuTheDefaultRendererIsSoftware) {
 // Once the window is open a large freed block does not draw later large
 // ones into the shared heap, where their holes would stay resident.
 TEST(WindowTest, LargeBlocksKeepTheirOwnPagesAfterALargerOneWasFreed) {
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    GTEST_SKIP() << "the sanitizer's allocator is not glibc's";
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the sanitizer's allocator is not glibc's";
-#endif
+    if (vexor::testing::kSanitized)
+        GTEST_SKIP() << "the sanitizer's allocator is not glibc's";
     if (!EnsureDisplay())
         GTEST_SKIP() << "no display and no Xvfb";
     WindowOptions options;

@@ -1,5 +1,6 @@
 #include "engine/websocket/WebSocket.h"
 #include "engine/websocket/WebSocketServer.h"
+#include "support/Sanitized.h"
 
 #include <gtest/gtest.h>
 
@@ -288,16 +289,7 @@ TEST_F(WebSocketLoopback, SocketsOverTheCapsAreRefusedWhileOthersConnect) {
 
 // The sanitizers' own checks open pipes: without descriptors they fail a
 // process before it can report.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VEXOR_TEST_SANITIZED 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(VEXOR_TEST_SANITIZED)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
+using vexor::testing::kSanitized;
 
 // Out of descriptors, the accept loop waits instead of spinning, and
 // accepts again once descriptors are freed. In a child process: it lowers
