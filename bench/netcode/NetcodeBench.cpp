@@ -54,6 +54,16 @@ using Clock = std::chrono::steady_clock;
 constexpr uint64_t kProtocolId = 42;
 constexpr double kTime = 1'700'000'000.0;
 
+// A server on an ephemeral loopback port for `maxClients`, keyed with `key`.
+ServerConfig LoopbackServer(const Key& key, int maxClients) {
+    ServerConfig config;
+    config.bindAddress = *Address::Parse("127.0.0.1:0");
+    config.protocolId = kProtocolId;
+    config.privateKey = key;
+    config.maxClients = maxClients;
+    return config;
+}
+
 // A UDP socket on an ephemeral loopback port, closed with its owner.
 class RawSocket {
   public:
@@ -167,12 +177,7 @@ void BM_NetcodePayload(benchmark::State& state) {
     vexor::Log::SetMinLevel(vexor::LogLevel::Error);
     size_t size = size_t(state.range(0));
     Key privateKey = Key::Random();
-    ServerConfig config;
-    config.bindAddress = *Address::Parse("127.0.0.1:0");
-    config.protocolId = kProtocolId;
-    config.privateKey = privateKey;
-    config.maxClients = 1;
-    Server server(config);
+    Server server(LoopbackServer(privateKey, 1));
     if (!server.Start(kTime))
         return state.SkipWithError("no socket");
     ConnectTokenParams params;
@@ -267,12 +272,7 @@ void BM_ServerReceiveBurst(benchmark::State& state) {
     constexpr int kClients = 16, kPerClient = 16;
     constexpr size_t kSize = 64;
     Key privateKey = Key::Random();
-    ServerConfig config;
-    config.bindAddress = *Address::Parse("127.0.0.1:0");
-    config.protocolId = kProtocolId;
-    config.privateKey = privateKey;
-    config.maxClients = kClients;
-    Server server(config);
+    Server server(LoopbackServer(privateKey, kClients));
     if (!server.Start(kTime))
         return state.SkipWithError("no socket");
     std::vector<std::unique_ptr<Client>> clients;
@@ -323,12 +323,7 @@ void BM_ServerSendTick(benchmark::State& state) {
     const int clientCount = int(state.range(0));
     constexpr size_t kSize = 200;
     Key privateKey = Key::Random();
-    ServerConfig config;
-    config.bindAddress = *Address::Parse("127.0.0.1:0");
-    config.protocolId = kProtocolId;
-    config.privateKey = privateKey;
-    config.maxClients = clientCount;
-    Server server(config);
+    Server server(LoopbackServer(privateKey, clientCount));
     if (!server.Start(kTime))
         return state.SkipWithError("no socket");
     std::vector<std::unique_ptr<Client>> clients;
