@@ -82,6 +82,8 @@ function(vexor_fuzz name)
   set_target_properties(fuzz-${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/fuzz")
   target_compile_options(fuzz-${name} PRIVATE -fsanitize=fuzzer)
   target_link_options(fuzz-${name} PRIVATE -fsanitize=fuzzer)
+  # The same doubles the tests use (tests/support/).
+  target_include_directories(fuzz-${name} PRIVATE "${CMAKE_SOURCE_DIR}/tests")
   target_link_libraries(fuzz-${name} PRIVATE ${ARG_DEPS})
 endfunction()
 

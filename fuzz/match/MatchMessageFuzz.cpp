@@ -21,22 +21,11 @@
 #include "match/World.h"
 #include "protocol/GameUDPEndpoints.h"
 #include "schema/game_generated.h"
+#include "support/OfflineSession.h"
 
 namespace {
 
 using namespace vexor;
-
-struct Session final : match::MatchSession {
-    std::uint8_t LocalPlayerNumber() const override { return 1; }
-    std::string LocalProfileName() const override { return "Me"; }
-    std::string JoinedRoomID() const override { return "ABCDEF"; }
-    bool TransportExists() const override { return false; }
-    void DisconnectTransport() override {}
-    void StartReplay(float, float) override {}
-    void CloseRouterSession() override {}
-    void SetWaitPopupOpen(bool) override {}
-    void ShowKickedPopup(std::string_view, std::string_view, std::function<void()>) override {}
-};
 
 std::vector<std::uint8_t> JoinAnswer() {
     flatbuffers::FlatBufferBuilder fbb(256);
@@ -56,7 +45,9 @@ struct Match {
         Log::SetSink([](LogLevel, std::string_view, std::string_view) {});
         engine::Settings::SetCurrent(std::make_unique<engine::Settings>());
         core::EventManager::Make();
-        match::MatchSession::SetCurrent(std::make_unique<Session>());
+        auto session = std::make_unique<testing::OfflineSession>();
+        session->room = "ABCDEF";
+        match::MatchSession::SetCurrent(std::move(session));
         gm = match::GameplayManager::Make();
         app.GetEngine().CreateNode("World")->AddComponent<match::World>();
     }
