@@ -1,5 +1,7 @@
 #include "server/app/ServerConfig.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -33,11 +35,11 @@ const OptionTable<ServerConfig>& Table() {
              "the host connect tokens name; for a LAN party, the LAN address\n"
              "(default: the bound address, or 127.0.0.1 when bound to every interface)",
              Text(&C::publicHost)},
-            {"--game-servers", "N", "game servers on consecutive ports (default 1)",
+            {"--game-servers", "N",
+             "game servers on consecutive ports\n"
+             "(default: one per CPU the server may use, at most 16)",
              Number(&C::gameServers, 1, 64)},
-            {"--game-threads", "N",
-             "threads each game server runs its rooms on\n"
-             "(default: the hardware threads less one, at most 16)",
+            {"--game-threads", "N", "threads each game server runs its rooms on (default 1)",
              Number(&C::gameThreads, 1, 64)},
             {"--profile", "normal|fast", "room timings (default normal)", Text(&C::profile)},
             {"--config", "FILE", "a JSON file of settings, read before the flags",
@@ -63,6 +65,8 @@ const OptionTable<ServerConfig>& Table() {
             {"--update-message", "TEXT", "what older clients are told", Text(&C::updateMessage)},
             {"--seed", "S", "fixes room codes and ids, for tests (default 0: random)",
              Number<C, uint64_t>(&C::seed, 0)},
+            {"--stats-every", "S", "print a line of counters every S seconds (default 0: never)",
+             Number(&C::statsSeconds, 0, 3600)},
             {"--max-connections", "N",
              "router sockets at once, handshaking and closing ones too (default 1000)",
              Number(&C::maxConnections, 1, 1'000'000)},
@@ -120,13 +124,19 @@ ServerConfig ServerConfig::Embedded(std::filesystem::path stateDir, std::string 
     c.gamePort = 0;
     c.stateDir = std::move(stateDir);
     c.profile = std::move(profile);
-    c.gameThreads = 1;  // a handful of players beside the client's own threads
+    // A handful of players beside the client's own threads.
+    c.gameServers = 1;
+    c.gameThreads = 1;
     return c;
 }
 
-int ServerConfig::DefaultGameThreads() {
-    const int hardware = static_cast<int>(std::thread::hardware_concurrency());
-    return std::clamp(hardware - 1, 1, 16);
+int ServerConfig::DefaultGameServers() {
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    const int allowed = sched_getaffinity(0, sizeof cpus, &cpus) == 0
+                            ? CPU_COUNT(&cpus)
+                            : static_cast<int>(std::thread::hardware_concurrency());
+    return std::clamp(allowed, 1, 16);
 }
 
 std::filesystem::path ServerConfig::DefaultStateDir() {

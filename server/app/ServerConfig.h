@@ -19,10 +19,13 @@ struct ServerConfig {
     std::string publicHost;
     uint16_t routerPort = 8080;  // 0 picks a free port
     uint16_t gamePort = 40000;   // first game server; the others follow. 0: free ports
-    int gameServers = 1;
+    // One game server per core this process may run on (at most 16): each
+    // has its own socket and thread, so network in and out, which one thread
+    // does per game server, grow with the cores.
+    int gameServers = DefaultGameServers();
     // Threads each game server runs its rooms on (network in and out stay
-    // on the first): the hardware threads less one, at most 16, at least 1.
-    int gameThreads = DefaultGameThreads();
+    // on the first).
+    int gameThreads = 1;
     int maxClientsPerServer = 256;
     std::string profile = "normal";  // room timings: "normal" or "fast"
     uint64_t protocolId = 0x5645584f52;
@@ -32,7 +35,8 @@ struct ServerConfig {
     std::filesystem::path dataDir;         // content; empty: the shipped data folder
     std::string minClientVersion;
     std::string updateMessage = "A new version of Vexor is available.";
-    uint64_t seed = 0;  // 0: random rooms and ids
+    uint64_t seed = 0;     // 0: random rooms and ids
+    int statsSeconds = 0;  // a line of counters on stdout this often; 0: never
     // What peers may hold (the defaults leave room for `vexor play`, the
     // end-to-end tests and a LAN party; load tests raise them).
     int maxConnections = 1000;  // router sockets, handshaking and closing ones too
@@ -53,7 +57,8 @@ struct ServerConfig {
     // In-process on loopback with free ports, for `vexor play` and tests.
     static ServerConfig Embedded(std::filesystem::path stateDir, std::string profile = "fast");
 
-    static int DefaultGameThreads();
+    // The CPUs this process may run on (its affinity, as taskset gives it), 1..16.
+    static int DefaultGameServers();
     // $XDG_STATE_HOME/vexor-server, else ~/.local/state/vexor-server.
     static std::filesystem::path DefaultStateDir();
     std::filesystem::path StateDir() const;

@@ -142,6 +142,7 @@ void GameServer::Update(double now) {
     std::lock_guard lock(_mutex);
     if (!_server)
         return;
+    const auto started = std::chrono::steady_clock::now();
     _now = now;
     _server->Update(now);
     // Every world state, reply and disconnect of this update goes out at its end.
@@ -170,6 +171,9 @@ void GameServer::Update(double now) {
         }
     }
     DropDueClients();
+    ++_counters.updates;
+    _counters.updateSeconds +=
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 }
 
 void GameServer::OnConnected(int client) {

@@ -52,6 +52,8 @@ struct GameServerCounters {
     uint64_t inputsDropped = 0;  // over a client's input budget
     uint64_t messagesOut = 0;
     uint64_t messagesHeld = 0;  // waited for a free reliable slot
+    uint64_t updates = 0;       // ticks: network in, rooms, network out
+    double updateSeconds = 0;   // wall time spent in them
 };
 
 // One game server: netcode.io connections, the game framing with a reliable

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <vector>
 
 #include "common/Log.h"
 #include "engine/websocket/WebSocket.h"
@@ -114,6 +116,28 @@ TEST(ServerStartup, PrivateKeyIsMadeOnceKeptPrivateAndNeverLogged) {
     auto broken = app::EmbeddedServer::Start(config);
     EXPECT_FALSE(broken);
     std::filesystem::remove_all(dir);
+}
+
+// The standalone server runs a game server per CPU it was given (as taskset
+// gives them), so its clients grow with the cores; vexor play's stays one.
+TEST(ServerConfig, DefaultGameServersFollowTheCpusGiven) {
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    std::vector<int> allowed;
+    for (int cpu = 0; cpu < CPU_SETSIZE && allowed.size() < 3; ++cpu) {
+        if (CPU_ISSET(cpu, &all))
+            allowed.push_back(cpu);
+    }
+    for (std::size_t given = 1; given <= allowed.size(); ++given) {
+        cpu_set_t some;
+        CPU_ZERO(&some);
+        for (std::size_t i = 0; i < given; ++i)
+            CPU_SET(allowed[i], &some);
+        ASSERT_EQ(sched_setaffinity(0, sizeof some, &some), 0);
+        EXPECT_EQ(app::ServerConfig{}.gameServers, static_cast<int>(given));
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+    EXPECT_EQ(app::ServerConfig::Embedded("unused").gameServers, 1);
 }
 
 // Bound to every interface, the tokens still name an address clients can
