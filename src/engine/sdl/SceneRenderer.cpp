@@ -392,8 +392,10 @@ bool SceneRenderer::LightsMoved() {
     const bool castersMoved = _occluders != _litOccluders;
     if (castersMoved)
         _litOccluders.assign(_occluders.begin(), _occluders.end());
-    if (_polygons.size() < _lightCount)
+    if (_polygons.size() < _lightCount) {
         _polygons.resize(_lightCount);
+        _eyes.resize(_lightCount);
+    }
     bool moved = castersMoved || !_darknessDrawn || _litLights.size() != _lightCount;
     _litLights.resize(_lightCount);
     for (std::size_t i = 0; i < _lightCount; ++i) {
@@ -403,7 +405,7 @@ bool SceneRenderer::LightsMoved() {
         if (!castersMoved && _darknessDrawn && now == _litLights[i])
             continue;
         _litLights[i] = now;
-        Vision::Polygon(now.origin, now.radius, _occluders, _polygons[i]);
+        _eyes[i] = Vision::Polygon(now.origin, now.radius, _occluders, _polygons[i]);
         moved = true;
     }
     const LitView view{_view.center, _view.pixelsPerUnit, _view.window};
@@ -425,7 +427,8 @@ void SceneRenderer::ShadeDarkness() {
         const std::vector<Vec2>& polygon = _polygons[l];
         if (polygon.size() < 3)
             continue;
-        const Vec2 origin = _litLights[l].origin;
+        // The polygon fans out from where the light sees from.
+        const Vec2 origin = _eyes[l];
         const float radius = _litLights[l].radius;
         vertices.clear();
         indices.clear();

@@ -146,6 +146,9 @@ class SceneRenderer {
     // Kept from frame to frame so a frame allocates nothing: the first
     // `_lightCount` polygons are this frame's.
     std::vector<std::vector<Vec2>> _polygons;
+    // Each polygon's eye: its light's position, or outside the caster the
+    // light stands in.
+    std::vector<Vec2> _eyes;
     std::size_t _lightCount = 0;
     std::vector<WorldItem> _items;
     std::unique_ptr<Storage> _storage;

@@ -11,10 +11,12 @@ class Engine;
 
 namespace vexor::engine::sdl {
 
-// One edge of a light collider, in world units.
+// One edge of a light collider, in world units. The edges of one closed
+// shape follow each other and share its `shape` number; a lone edge has -1.
 struct Occluder {
     Vec2 a;
     Vec2 b;
+    int shape = -1;
     friend bool operator==(const Occluder&, const Occluder&) = default;
 };
 
@@ -22,6 +24,10 @@ struct Occluder {
 // bounded by its radius and cut by the occluders in reach. The polygon is
 // star-shaped around the light (every vertex is seen along a straight line
 // from it), vertices in counter-clockwise angle order.
+//
+// A light inside a closed shape (an avatar's centre overlaps the wall its
+// feet stand against) would see only the inside of that wall: it sees from
+// the nearest point just outside the shape instead, the polygon's eye.
 class Vision {
   public:
     // Rays spread around the circle where no occluder corner is near.
@@ -30,7 +36,12 @@ class Vision {
     // (walls are thicker than this; what lies behind them stays hidden).
     static constexpr float kSurfaceDepth = 0.2f;
 
-    static void Polygon(Vec2 light, float radius, std::span<const Occluder> occluders,
+    // How far outside a shape a light inside it sees from.
+    static constexpr float kEyeClearance = 1e-3f;
+
+    // Fills `out` and returns the eye it is star-shaped around: the light,
+    // or where it sees from when it stands inside a shape.
+    static Vec2 Polygon(Vec2 light, float radius, std::span<const Occluder> occluders,
                         std::vector<Vec2>& out);
 
     // The edges of every enabled ShadowCaster on an active node, in world

@@ -329,6 +329,14 @@ TEST_F(RenderTest, TheWorldIsDarkOutsideTheLightAndBehindWalls) {
     F().Frame();
     EXPECT_GT(brightness({-4, 0.5f}), 200);
     EXPECT_LT(brightness({0.5f, 0}), 60);
+
+    // Pressed into the wall's west face, the lights see the room from it.
+    caster->SetEnabled(true);
+    player->SetLocalPosition({1.1f, 0, 0});
+    F().Frame("vision_inside_wall");
+    EXPECT_GT(brightness({-1, 0}), 200);
+    EXPECT_GT(brightness({0, 1.5f}), 200);
+    EXPECT_LT(brightness({2.2f, 0}), 60);
 }
 
 // A task console outlined as the task manager does it: a clear band around
