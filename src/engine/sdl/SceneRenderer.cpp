@@ -103,6 +103,14 @@ Color OutlineInk(const SpriteRenderer& sprite) {
 // The darkness layer is drawn at this share of the window's size and
 // stretched over it smoothly: its edges are soft fades anyway.
 constexpr float kDarknessScale = 0.5f;
+// It is laid over the view in tiles of this many texels a side: the fully
+// lit ones are skipped, the fully dark ones filled, and only the rest (the
+// fades and shadow edges) stretched from the layer.
+constexpr int kTileTexels = 16;
+// Mixed tiles are stretched this many at most at a time: SDL's software
+// renderer blends a smooth stretch through scratch surfaces, and smaller
+// than glibc's threshold for pages of their own they reuse the heap.
+constexpr int kMaxStretchTiles = 30;
 
 }  // namespace
 
@@ -111,6 +119,14 @@ struct SceneRenderer::WorldItem {
     std::size_t sequence;
     SpriteRenderer* sprite;
     Canvas* canvas;
+};
+
+// A texture copy: the texels, where they go, and the turn's centre
+// (relative to the target).
+struct SceneRenderer::Copy {
+    SDL_Rect source;
+    SDL_FRect target;
+    SDL_FPoint center;
 };
 
 // Per-frame lists and vertex buffers, cleared and refilled each frame.
@@ -132,6 +148,7 @@ struct SceneRenderer::Storage {
 SceneRenderer::SceneRenderer(SDL_Renderer& renderer, std::filesystem::path images, UiScale scale)
     : _renderer(renderer),
       _sprites(renderer, std::move(images)),
+      _solid(_sprites.Get("square").base),
       _text(renderer, TextRenderer::FindFaces()),
       _scale(scale),
       _storage(std::make_unique<Storage>()) {}
@@ -362,8 +379,7 @@ void SceneRenderer::DrawVision(Engine& engine) {
     Vision::CollectOccluders(engine, _occluders);
     if (LightsMoved())
         ShadeDarkness();
-    SDL_SetRenderDrawBlendMode(&_renderer, SDL_BLENDMODE_BLEND);
-    SDL_RenderCopy(&_renderer, _darkness, nullptr, nullptr);
+    CompositeDarkness();
 }
 
 bool SceneRenderer::MakeDarkness(Vec2 window) {
@@ -383,6 +399,13 @@ bool SceneRenderer::MakeDarkness(Vec2 window) {
     }
     SDL_SetTextureBlendMode(_darkness, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(_darkness, SDL_ScaleModeLinear);
+    int w = 0;
+    int h = 0;
+    SDL_QueryTexture(_darkness, nullptr, nullptr, &w, &h);
+    _tileColumns = (w + kTileTexels - 1) / kTileTexels;
+    _tiles.assign(static_cast<std::size_t>(_tileColumns * ((h + kTileTexels - 1) / kTileTexels)),
+                  Tile::Mixed);
+    _band.resize(static_cast<std::size_t>(w * (kTileTexels + 2)));
     return true;
 }
 
@@ -460,8 +483,82 @@ void SceneRenderer::ShadeDarkness() {
         SDL_RenderGeometry(&_renderer, nullptr, vertices.data(), static_cast<int>(vertices.size()),
                            indices.data(), static_cast<int>(indices.size()));
     }
+    SortTiles();
     SDL_SetRenderTarget(&_renderer, nullptr);
     _darknessDrawn = true;
+}
+
+// A tile is clear or dark only when its texels and the ring of texels
+// around it all are: the smooth stretch mixes each pixel with its
+// neighbours, so a uniform tile beside a mixed one looks the same filled.
+void SceneRenderer::SortTiles() {
+    int w = 0;
+    int h = 0;
+    SDL_QueryTexture(_darkness, nullptr, nullptr, &w, &h);
+    const std::uint32_t dark = std::uint32_t{Byte(kDarkness)} << 24;
+    const int rows = static_cast<int>(_tiles.size()) / std::max(1, _tileColumns);
+    for (int row = 0; row < rows; ++row) {
+        const int top = std::max(0, row * kTileTexels - 1);
+        const SDL_Rect band{0, top, w, std::min(h, (row + 1) * kTileTexels + 1) - top};
+        Tile* tiles = &_tiles[static_cast<std::size_t>(row * _tileColumns)];
+        if (SDL_RenderReadPixels(&_renderer, &band, SDL_PIXELFORMAT_ARGB8888, _band.data(),
+                                 w * 4) != 0) {
+            std::fill_n(tiles, _tileColumns, Tile::Mixed);
+            continue;
+        }
+        for (int column = 0; column < _tileColumns; ++column) {
+            const int left = std::max(0, column * kTileTexels - 1);
+            const int right = std::min(w, (column + 1) * kTileTexels + 1);
+            const std::uint32_t first = _band[static_cast<std::size_t>(left)];
+            bool uniform = first == 0 || first == dark;
+            for (int y = 0; uniform && y < band.h; ++y) {
+                const std::uint32_t* line = &_band[static_cast<std::size_t>(y * w)];
+                uniform = std::all_of(line + left, line + right,
+                                      [first](std::uint32_t texel) { return texel == first; });
+            }
+            tiles[column] = !uniform ? Tile::Mixed : first == 0 ? Tile::Clear : Tile::Dark;
+        }
+    }
+}
+
+void SceneRenderer::CompositeDarkness() {
+    int w = 0;
+    int h = 0;
+    SDL_QueryTexture(_darkness, nullptr, nullptr, &w, &h);
+    // The window pixel where a texel column or row begins: neighbouring
+    // tiles share their edges.
+    const auto edge = [](int texel, int texels, float pixels) {
+        return static_cast<int>(
+            std::lround(static_cast<float>(texel) * pixels / static_cast<float>(texels)));
+    };
+    SDL_SetRenderDrawBlendMode(&_renderer, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(&_renderer, 0, 0, 0, Byte(kDarkness));
+    const int rows = static_cast<int>(_tiles.size()) / std::max(1, _tileColumns);
+    for (int row = 0; row < rows; ++row) {
+        const Tile* tiles = &_tiles[static_cast<std::size_t>(row * _tileColumns)];
+        const int top = row * kTileTexels;
+        const int bottom = std::min(h, top + kTileTexels);
+        const int y0 = edge(top, h, _view.window.y);
+        const int y1 = edge(bottom, h, _view.window.y);
+        for (int column = 0; column < _tileColumns;) {
+            const Tile kind = tiles[column];
+            int end = column + 1;
+            while (end < _tileColumns && tiles[end] == kind &&
+                   (kind != Tile::Mixed || end - column < kMaxStretchTiles))
+                ++end;
+            const int left = column * kTileTexels;
+            const int right = std::min(w, end * kTileTexels);
+            const int x0 = edge(left, w, _view.window.x);
+            const SDL_Rect target{x0, y0, edge(right, w, _view.window.x) - x0, y1 - y0};
+            if (kind == Tile::Dark) {
+                SDL_RenderFillRect(&_renderer, &target);
+            } else if (kind == Tile::Mixed) {
+                const SDL_Rect source{left, top, right - left, bottom - top};
+                SDL_RenderCopy(&_renderer, _darkness, &source, &target);
+            }
+            column = end;
+        }
+    }
 }
 
 void SceneRenderer::DrawUi(const std::vector<UiElement>& elements,
@@ -640,26 +737,96 @@ void SceneRenderer::DrawLabel(std::string_view text, bool rich, Color color, flo
 
 void SceneRenderer::DrawTexture(SDL_Texture* texture, const ScreenRect& rect, Color color,
                                 float fill, double angle, bool flipX, bool flipY) {
-    if (!texture || fill <= 0)
+    if (!texture || fill <= 0 || Byte(color.a) == 0)
         return;
+    if (texture == _solid && FillSolid(rect, color, fill, angle))
+        return;
+    // A half turn of the whole picture mirrors it both ways, which SDL's
+    // software renderer draws without turning it through scratch surfaces.
+    if (fill >= 1 && std::fabs(std::remainder(angle, 360.0)) == 180) {
+        angle = 0;
+        flipX = !flipX;
+        flipY = !flipY;
+    }
     SDL_SetTextureColorMod(texture, Byte(color.r), Byte(color.g), Byte(color.b));
     SDL_SetTextureAlphaMod(texture, Byte(color.a));
     int tw = 0;
     int th = 0;
     SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
-    const SDL_Rect source{0, 0, std::max(1, static_cast<int>(std::lround(tw * fill))), th};
-    const SDL_FRect target{rect.x, rect.y, rect.w * fill, rect.h};
+    Copy copy{{0, 0, std::max(1, static_cast<int>(std::lround(tw * fill))), th},
+              {rect.x, rect.y, rect.w * fill, rect.h},
+              // A partly filled picture turns about the whole picture's centre.
+              {rect.w / 2, rect.h / 2}};
+    if (!ClipToView(copy, angle, flipX, flipY))
+        return;
     const int flip = (flipX ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0);
-    // A partly filled picture turns about the whole picture's centre.
-    const SDL_FPoint center{rect.w / 2, rect.h / 2};
-    SDL_RenderCopyExF(&_renderer, texture, &source, &target, angle, &center,
+    SDL_RenderCopyExF(&_renderer, texture, &copy.source, &copy.target, angle, &copy.center,
                       static_cast<SDL_RendererFlip>(flip));
 }
 
+// SDL's software renderer stretches (and turns) the whole picture through
+// scratch surfaces before it clips: a long wall mostly outside the view
+// costs its full length. Cut to the texels that can show, a picture keeps
+// where each texel lands. False when none can.
+bool SceneRenderer::ClipToView(Copy& copy, double angle, bool flipX, bool flipY) const {
+    const SDL_FRect& t = copy.target;
+    const double radians = angle * kRadians;
+    const float c = static_cast<float>(std::cos(radians));
+    const float s = static_cast<float>(std::sin(radians));
+    // The view's corners in the picture's own frame, unturned about its centre.
+    const Vec2 pivot{t.x + copy.center.x, t.y + copy.center.y};
+    Vec2 low{INFINITY, INFINITY};
+    Vec2 high{-INFINITY, -INFINITY};
+    for (const Vec2 corner :
+         {Vec2{0, 0}, Vec2{_view.window.x, 0}, Vec2{0, _view.window.y}, _view.window}) {
+        const Vec2 d = corner - pivot;
+        const Vec2 local{copy.center.x + c * d.x + s * d.y, copy.center.y - s * d.x + c * d.y};
+        low = {std::min(low.x, local.x), std::min(low.y, local.y)};
+        high = {std::max(high.x, local.x), std::max(high.y, local.y)};
+    }
+    if (low.x <= 0 && low.y <= 0 && high.x >= t.w && high.y >= t.h)
+        return true;  // all of it can show
+    if (high.x <= 0 || high.y <= 0 || low.x >= t.w || low.y >= t.h || t.w <= 0 || t.h <= 0)
+        return false;
+    const float texelW = t.w / static_cast<float>(copy.source.w);
+    const float texelH = t.h / static_cast<float>(copy.source.h);
+    const int first = std::max(0, static_cast<int>(std::floor(low.x / texelW)));
+    const int last = std::min(copy.source.w, static_cast<int>(std::ceil(high.x / texelW)));
+    const int top = std::max(0, static_cast<int>(std::floor(low.y / texelH)));
+    const int bottom = std::min(copy.source.h, static_cast<int>(std::ceil(high.y / texelH)));
+    if (last <= first || bottom <= top)
+        return false;
+    // Mirrored, the texels on the left of the frame come from the right.
+    const int x = flipX ? copy.source.x + copy.source.w - last : copy.source.x + first;
+    const int y = flipY ? copy.source.y + copy.source.h - bottom : copy.source.y + top;
+    copy.source = {x, y, last - first, bottom - top};
+    const Vec2 offset{static_cast<float>(first) * texelW, static_cast<float>(top) * texelH};
+    copy.target = {t.x + offset.x, t.y + offset.y, static_cast<float>(last - first) * texelW,
+                   static_cast<float>(bottom - top) * texelH};
+    copy.center = {copy.center.x - offset.x, copy.center.y - offset.y};
+    return true;
+}
+
+// The plain square in quarter turns: a fill of the rect it covers.
+bool SceneRenderer::FillSolid(const ScreenRect& rect, Color color, float fill, double angle) {
+    const double turns = angle / 90;
+    if (turns != std::round(turns) || (fill < 1 && angle != 0))
+        return false;
+    if (std::fmod(std::fabs(turns), 2.0) == 0) {
+        FillRect({rect.x, rect.y, rect.w * fill, rect.h}, color);
+        return true;
+    }
+    const Vec2 c = rect.Center();
+    FillRect({c.x - rect.h / 2, c.y - rect.w / 2, rect.h, rect.w}, color);
+    return true;
+}
+
 void SceneRenderer::FillRect(const ScreenRect& rect, Color color, float angle) {
-    if (rect.w <= 0 || rect.h <= 0 || color.a <= 0)
+    const Uint8 alpha = Byte(color.a);
+    if (rect.w <= 0 || rect.h <= 0 || alpha == 0)
         return;
-    SDL_SetRenderDrawBlendMode(&_renderer, SDL_BLENDMODE_BLEND);
+    // Opaque, blending would only copy the colour, at a cost per pixel.
+    SDL_SetRenderDrawBlendMode(&_renderer, alpha == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     if (angle == 0) {
         SDL_SetRenderDrawColor(&_renderer, Byte(color.r), Byte(color.g), Byte(color.b),
                                Byte(color.a));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -112,6 +113,13 @@ class SceneRenderer {
     bool LightsMoved();
     bool MakeDarkness(Vec2 window);
     void ShadeDarkness();
+    // Reads the layer back to sort its tiles; the target is the layer.
+    void SortTiles();
+    // Draws the layer over the view: dark tiles filled, clear ones skipped.
+    void CompositeDarkness();
+    bool FillSolid(const ScreenRect& rect, Color color, float fill, double angle);
+    struct Copy;
+    bool ClipToView(Copy& copy, double angle, bool flipX, bool flipY) const;
     void DrawUi(const std::vector<UiElement>& elements, const InteractionState& interaction);
     void DrawElement(const UiElement& element, const InteractionState& interaction);
     void DrawImage(const UiElement& element, const InteractionState& interaction);
@@ -132,12 +140,20 @@ class SceneRenderer {
 
     SDL_Renderer& _renderer;
     SpriteAtlas _sprites;
+    // The plain square's texture: one colour, so it is drawn as a fill.
+    SDL_Texture* _solid;
     TextRenderer _text;
     UiScale _scale;
     UiLayout _layout;
     WorldView _view;
     SDL_Texture* _darkness = nullptr;
     Vec2 _darknessSize;
+    // What each tile of the darkness layer holds, row by row, and one row of
+    // tiles read back (with a texel above and below).
+    enum class Tile : std::uint8_t { Clear, Dark, Mixed };
+    std::vector<Tile> _tiles;
+    int _tileColumns = 0;
+    std::vector<std::uint32_t> _band;
     bool _darknessDrawn = false;
     std::vector<Occluder> _occluders;
     std::vector<Occluder> _litOccluders;
