@@ -111,6 +111,10 @@ constexpr int kTileTexels = 16;
 // renderer blends a smooth stretch through scratch surfaces, and smaller
 // than glibc's threshold for pages of their own they reuse the heap.
 constexpr int kMaxStretchTiles = 30;
+// Pictures this many pixels or more are worth filling their middle; their
+// textures are searched for one up to this many texels.
+constexpr float kMinCoredPixels = 64 * 64;
+constexpr int kMaxCoreTexels = 512 * 512;
 
 }  // namespace
 
@@ -329,7 +333,8 @@ void SceneRenderer::DrawSprite(const SpriteRenderer& sprite, const ScreenRect& w
     const double angle = -node.WorldRotationZ();
     DrawOutline(sprite, rect, angle, flipX, flipY);
     const SpriteAtlas::Sprite textures = Lookup(sprite.sprite);
-    DrawTexture(textures.base, rect, sprite.color, 1, angle, flipX, flipY);
+    if (flipX || flipY || !DrawCored(sprite.sprite, textures.base, rect, sprite.color, angle))
+        DrawTexture(textures.base, rect, sprite.color, 1, angle, flipX, flipY);
     if (textures.overlay)
         DrawTexture(textures.overlay, rect, {1, 1, 1, sprite.color.a}, 1, angle, flipX, flipY);
 }
@@ -604,7 +609,8 @@ void SceneRenderer::DrawImage(const UiElement& element, const InteractionState& 
         return;
     }
     const SpriteAtlas::Sprite sprite = Lookup(image->sprite);
-    DrawTexture(sprite.base, r, color, fill, element.angle);
+    if (fill < 1 || !DrawCored(image->sprite, sprite.base, r, color, element.angle))
+        DrawTexture(sprite.base, r, color, fill, element.angle);
     if (sprite.overlay)
         DrawTexture(sprite.overlay, r, {1, 1, 1, color.a}, fill, element.angle);
 }
@@ -762,6 +768,118 @@ void SceneRenderer::DrawTexture(SDL_Texture* texture, const ScreenRect& rect, Co
     const int flip = (flipX ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0);
     SDL_RenderCopyExF(&_renderer, texture, &copy.source, &copy.target, angle, &copy.center,
                       static_cast<SDL_RendererFlip>(flip));
+}
+
+// The largest block of one opaque colour around the texture's middle, in
+// texels; empty when it covers less than a quarter of the texture.
+SceneRenderer::Core SceneRenderer::FindCore(SDL_Texture* texture) {
+    int w = 0;
+    int h = 0;
+    SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
+    if (!texture || SDL_QueryTexture(texture, nullptr, nullptr, &w, &h) != 0 || w < 4 || h < 4 ||
+        w * h > kMaxCoreTexels || SDL_GetTextureBlendMode(texture, &blend) != 0)
+        return {};
+    // Copied as it is into a scratch target, where it can be read back.
+    SDL_Texture* scratch =
+        SDL_CreateTexture(&_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+    if (!scratch)
+        return {};
+    std::vector<std::uint32_t> texels(static_cast<std::size_t>(w * h));
+    SDL_Texture* target = SDL_GetRenderTarget(&_renderer);
+    SDL_SetRenderTarget(&_renderer, scratch);
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+    SDL_SetTextureColorMod(texture, 255, 255, 255);
+    SDL_SetTextureAlphaMod(texture, 255);
+    const bool read = SDL_RenderCopy(&_renderer, texture, nullptr, nullptr) == 0 &&
+                      SDL_RenderReadPixels(&_renderer, nullptr, SDL_PIXELFORMAT_ARGB8888,
+                                           texels.data(), w * 4) == 0;
+    SDL_SetTextureBlendMode(texture, blend);
+    SDL_SetRenderTarget(&_renderer, target);
+    SDL_DestroyTexture(scratch);
+    const std::uint32_t middle = texels[static_cast<std::size_t>(h / 2 * w + w / 2)];
+    if (!read || middle >> 24 != 0xFF)
+        return {};
+    // Each row's run of the middle's colour through the middle column,
+    // grown row by row up and down while the block gains.
+    const auto run = [&](int y) {
+        const std::uint32_t* row = &texels[static_cast<std::size_t>(y * w)];
+        int left = w / 2;
+        int right = w / 2;
+        while (left > 0 && row[left - 1] == middle)
+            --left;
+        while (right < w && row[right] == middle)
+            ++right;
+        return std::pair{left, right};
+    };
+    Core best;
+    auto [left, right] = run(h / 2);
+    for (int top = h / 2, bottom = h / 2 + 1;;) {
+        if ((right - left) * (bottom - top) > best.w * best.h)
+            best = {left,
+                    top,
+                    right - left,
+                    bottom - top,
+                    static_cast<std::uint8_t>(middle >> 16),
+                    static_cast<std::uint8_t>(middle >> 8),
+                    static_cast<std::uint8_t>(middle)};
+        // The side whose next row keeps more of the block.
+        const auto up = top > 0 ? run(top - 1) : std::pair{0, 0};
+        const auto down = bottom < h ? run(bottom) : std::pair{0, 0};
+        const int upWidth = std::min(right, up.second) - std::max(left, up.first);
+        const int downWidth = std::min(right, down.second) - std::max(left, down.first);
+        if (upWidth <= 0 && downWidth <= 0)
+            break;
+        const auto next = upWidth >= downWidth ? up : down;
+        (upWidth >= downWidth ? top : bottom) += upWidth >= downWidth ? -1 : 1;
+        left = std::max(left, next.first);
+        right = std::min(right, next.second);
+    }
+    return best.w * best.h * 4 < w * h ? Core{} : best;
+}
+
+// A large unturned picture whose middle is one opaque colour: the middle is
+// filled and only the rim around it stretched, the stretched blend being
+// the software renderer's dearest copy. False when it does not apply.
+bool SceneRenderer::DrawCored(std::string_view id, SDL_Texture* texture, const ScreenRect& rect,
+                              Color color, double angle) {
+    if (!texture || texture == _solid || std::remainder(angle, 360.0) != 0 ||
+        rect.w * rect.h < kMinCoredPixels || rect.x < 0 || rect.y < 0 ||
+        rect.x + rect.w > _view.window.x || rect.y + rect.h > _view.window.y || Byte(color.a) == 0)
+        return false;
+    auto it = _cores.find(id);
+    if (it == _cores.end())
+        it = _cores.emplace(std::string(id), FindCore(texture)).first;
+    const Core& c = it->second;
+    if (c.w <= 0)
+        return false;
+    int tw = 0;
+    int th = 0;
+    SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
+    // Whole pixels where texel columns and rows begin, shared by the parts.
+    const auto x = [&](int texel) {
+        return std::round(rect.x + rect.w * static_cast<float>(texel) / static_cast<float>(tw));
+    };
+    const auto y = [&](int texel) {
+        return std::round(rect.y + rect.h * static_cast<float>(texel) / static_cast<float>(th));
+    };
+    const float xs[] = {x(0), x(c.x), x(c.x + c.w), x(tw)};
+    const float ys[] = {y(0), y(c.y), y(c.y + c.h), y(th)};
+    SDL_SetTextureColorMod(texture, Byte(color.r), Byte(color.g), Byte(color.b));
+    SDL_SetTextureAlphaMod(texture, Byte(color.a));
+    const auto part = [&](SDL_Rect source, int column, int row, int columns) {
+        const SDL_FRect target{xs[column], ys[row], xs[column + columns] - xs[column],
+                               ys[row + 1] - ys[row]};
+        if (source.w > 0 && source.h > 0 && target.w > 0 && target.h > 0)
+            SDL_RenderCopyF(&_renderer, texture, &source, &target);
+    };
+    part({0, 0, tw, c.y}, 0, 0, 3);
+    part({0, c.y, c.x, c.h}, 0, 1, 1);
+    part({c.x + c.w, c.y, tw - c.x - c.w, c.h}, 2, 1, 1);
+    part({0, c.y + c.h, tw, th - c.y - c.h}, 0, 2, 3);
+    const auto tint = [](Uint8 texel, float k) { return static_cast<float>(texel) / 255 * k; };
+    FillRect({xs[1], ys[1], xs[2] - xs[1], ys[2] - ys[1]},
+             {tint(c.r, color.r), tint(c.g, color.g), tint(c.b, color.b), color.a});
+    return true;
 }
 
 // SDL's software renderer stretches (and turns) the whole picture through

@@ -120,6 +120,19 @@ class SceneRenderer {
     bool FillSolid(const ScreenRect& rect, Color color, float fill, double angle);
     struct Copy;
     bool ClipToView(Copy& copy, double angle, bool flipX, bool flipY) const;
+    bool DrawCored(std::string_view id, SDL_Texture* texture, const ScreenRect& rect, Color color,
+                   double angle);
+    // A texture's block of one opaque colour around its middle, in texels.
+    struct Core {
+        int x = 0;
+        int y = 0;
+        int w = 0;
+        int h = 0;
+        std::uint8_t r = 0;
+        std::uint8_t g = 0;
+        std::uint8_t b = 0;
+    };
+    Core FindCore(SDL_Texture* texture);
     void DrawUi(const std::vector<UiElement>& elements, const InteractionState& interaction);
     void DrawElement(const UiElement& element, const InteractionState& interaction);
     void DrawImage(const UiElement& element, const InteractionState& interaction);
@@ -173,6 +186,8 @@ class SceneRenderer {
     // arrows), beneath the screen UI for the pointer's hit tests.
     std::vector<UiElement> _worldUi;
     std::map<std::string, SDL_Texture*, std::less<>> _feeds;
+    // By sprite id, the opaque middle of its texture (empty for none).
+    std::map<std::string, Core, std::less<>> _cores;
     bool _drawingFeeds = false;
 };
 

@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <tuple>
 
@@ -12,6 +14,7 @@
 #include "engine/scene/Node.h"
 #include "engine/scene/ShadowCaster.h"
 #include "engine/scene/SpriteRenderer.h"
+#include "engine/sdl/SceneRenderer.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/ScrollRect.h"
@@ -249,6 +252,30 @@ TEST_F(RenderTest, LabelsWrapAtWordsAndLineBreaks) {
     EXPECT_EQ(text.Render("", true, {1, 1, 1, 1}, 20, 0, TextAlignment::Left), nullptr);
 }
 
+// One font serves every size of a face: a label is laid out at its own size
+// whichever size the font was set to for the label before.
+TEST_F(RenderTest, LabelsKeepTheirSizeWhicheverSizeCameBefore) {
+    TextRenderer& text = F().GetWindow().Renderer().Text();
+    if (!text.Ready())
+        GTEST_SKIP() << "no font installed";
+    const int sizes[] = {20, 44, 13, 96};
+    // The colour is part of a label's key: each colour draws afresh.
+    const auto size = [&](int pixels, Color color) {
+        const TextRenderer::Label* label =
+            text.Render("Hello, crew", false, color, pixels, 0, TextAlignment::Left);
+        return label ? std::pair{label->w, label->h} : std::pair{0, 0};
+    };
+    std::vector<std::pair<int, int>> first;
+    for (int pixels : sizes)
+        first.push_back(size(pixels, {1, 1, 1, 1}));
+    for (std::size_t i = 1; i < first.size(); ++i)
+        EXPECT_NE(first[i], first[i - 1]);
+    for (std::size_t i = std::size(sizes); i-- > 0;) {
+        SCOPED_TRACE(sizes[i]);
+        EXPECT_EQ(size(sizes[i], {1, 0, 0, 1}), first[i]);
+    }
+}
+
 TEST_F(RenderTest, ScrollViewMasksItsContent) {
     Node& canvas = Canvas("Canvas", 0);
     Node& view = Box(canvas, "View", {0, 0}, {400, 200});
@@ -337,6 +364,62 @@ TEST_F(RenderTest, TheWorldIsDarkOutsideTheLightAndBehindWalls) {
     EXPECT_GT(brightness({-1, 0}), 200);
     EXPECT_GT(brightness({0, 1.5f}), 200);
     EXPECT_LT(brightness({2.2f, 0}), 60);
+}
+
+// The darkness is laid over the view in tiles: the fade towards the light's
+// edge runs smoothly across them, and the dark beyond is the darkness.
+TEST_F(RenderTest, TheLightFadesSmoothlyToTheDarkness) {
+    Sprite("Floor", "square", {0, 0}, {20, 12}, {1, 1, 1, 1});
+    Engine().CreateNode("Light")->AddComponent<Light2D>()->radius = 3;  // 108 pixels
+    F().Frame("vision_fade");
+    int previous = 255;
+    for (int x = 320 + 60; x < 320 + 130; ++x) {
+        const Pixel p = F().At(static_cast<float>(x), 180);
+        const int brightness = (p.r + p.g + p.b) / 3;
+        EXPECT_LE(brightness, previous + 3) << "at " << x;
+        previous = std::min(previous, brightness);
+    }
+    const int dark = static_cast<int>(std::lround(255 * (1 - SceneRenderer::kDarkness)));
+    EXPECT_NEAR(F().At(320 + 130, 180).r, dark, 2);
+    EXPECT_NEAR(F().At(20, 20).r, dark, 2);
+    EXPECT_EQ(F().At(320 + 60, 180 + 30).r, 255);  // fully lit
+}
+
+// Pictures partly outside the view are cut to what shows, and large ones
+// with a plain middle are filled there: each keeps where it lands.
+TEST_F(RenderTest, CutAndFilledPicturesLandWhereTheWholeWould) {
+    Sprite("Floor", "square", {0, 0}, {20, 12}, {0, 0, 0, 1}, -1);
+    // A wall 40 units long turned upright, far out of the view both ways,
+    // and one turned by 30 degrees reaching out of the window's right edge.
+    Sprite("Upright", "wall", {-4, 0}, {40, 1}, {1, 0, 0, 1})
+        .GetNode()
+        .SetLocalRotation({0, 0, 90});
+    Sprite("Slanted", "wall", {7, 1}, {10, 1}, {0, 1, 0, 1}).GetNode().SetLocalRotation({0, 0, 30});
+    Node& canvas = Canvas("Canvas", 0);
+    auto* panel = Box(canvas, "Panel", {0, 0}, {300, 200}).AddComponent<Image>();
+    panel->sprite = "rounded";
+    panel->color = {0, 0, 1, 1};
+    F().Frame("cut_and_filled");
+
+    const auto at = [&](Vec2 world) { return F().At(320 + world.x * 36, 180 - world.y * 36); };
+    for (float y : {-4.8f, 0.0f, 4.8f})
+        EXPECT_TRUE(Near(at({-4, y}), kRed)) << y;
+    EXPECT_FALSE(Near(at({-4.7f, 0}), kRed));
+    EXPECT_FALSE(Near(at({-3.3f, 0}), kRed));
+    // Along the slanted wall's axis up to the window's edge, and beside it.
+    for (float d : {0.0f, 1.0f, 2.0f}) {
+        const Vec2 p{7 + d * 0.866f, 1 + d * 0.5f};
+        EXPECT_TRUE(Near(at(p), kGreen)) << d;
+        EXPECT_FALSE(Near(at({p.x - 0.5f, p.y + 0.866f}), kGreen)) << d;
+    }
+    // The panel: 150 x 100 pixels, blue through its middle to its rim, its
+    // corners rounded off.
+    for (const auto& [x, y] : {std::pair{320, 180}, std::pair{320 - 70, 180},
+                               std::pair{320, 180 + 45}, std::pair{320 + 60, 180 - 40}})
+        EXPECT_TRUE(Near(F().At(static_cast<float>(x), static_cast<float>(y)), kBlue))
+            << x << "," << y;
+    EXPECT_FALSE(Near(F().At(320 - 74, 180 - 49), kBlue));
+    EXPECT_FALSE(Near(F().At(320, 180 + 52), kBlue));
 }
 
 // A task console outlined as the task manager does it: a clear band around
