@@ -18,11 +18,11 @@ void AgentBrain::Hear(const RoomEvent& event, double now) {
             _watchAt = now + Uniform(kWatchEveryFrom, kWatchEveryTo);
             _callsLeft = Room().settings.maxEmergencies;
             _callFloor = now + Room().settings.emergencyWait;
-            _callAt = _callFloor + Uniform(20, 60);
+            _callAt = UnprovokedCall(_callFloor);
             return;
         case RoomEvent::Kind::MeetingOver:
             _callFloor = ResumeAt() + Room().settings.emergencyCooldown;
-            _callAt = _callFloor + Uniform(20, 60);
+            _callAt = UnprovokedCall(_callFloor);
             return;
         case RoomEvent::Kind::MeetingCalled:
             if (_calledAt >= 0)
@@ -37,7 +37,10 @@ void AgentBrain::Hear(const RoomEvent& event, double now) {
             if (_taskStep != TaskStep::Starting)
                 return;
             _taskStep = event.ok ? TaskStep::Working : TaskStep::Walk;
-            _taskAt = now + (event.ok ? Uniform(0.8, 2.0) : 0.5);
+            if (!event.ok)
+                _taskAt = now + 0.5;
+            else
+                _taskAt = now + (HumanPace() ? Uniform(kPanelFrom, kPanelTo) : Uniform(0.8, 2.0));
             return;
         case RoomEvent::Kind::TaskStepDone:
             if (_taskStep != TaskStep::Ending)
@@ -61,6 +64,12 @@ void AgentBrain::Hear(const RoomEvent& event, double now) {
         default:
             return;
     }
+}
+
+// A person calls a meeting for a reason (a kill seen); the quick pace now
+// and then calls one for none.
+double AgentBrain::UnprovokedCall(double floor) {
+    return HumanPace() ? kNever : floor + Uniform(20, 60);
 }
 
 std::optional<uint8_t> AgentBrain::Suspect() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -16,7 +17,7 @@ namespace vexor::server::bots {
 // finishes its own business first and may come too late. Now and then it
 // walks to the security screen or the admin console, watches a few seconds
 // and lets go again. Within the room's limits it calls an emergency meeting
-// after it saw a kill, or now and then for no reason. With nothing left to
+// after it saw a kill, or (at the quick pace) now and then for no reason. With nothing left to
 // do it waits at the emergency button.
 class AgentBrain final : public Brain {
   public:
@@ -26,6 +27,8 @@ class AgentBrain final : public Brain {
     // Between two visits to the cameras or the admin map, and how long one lasts.
     static constexpr double kWatchEveryFrom = 5, kWatchEveryTo = 40;
     static constexpr double kWatchFrom = 3, kWatchTo = 6;
+    // A task step's work at a person's pace: a panel's puzzle takes that long.
+    static constexpr double kPanelFrom = 5, kPanelTo = 10;
 
     explicit AgentBrain(BrainParts parts, bool slowRepairer = false)
         : Brain(parts), _slowRepairer(slowRepairer) {}
@@ -33,6 +36,8 @@ class AgentBrain final : public Brain {
     void Hear(const RoomEvent& event, double now) override;
 
   private:
+    // Clocks are unix seconds: "never" must lie beyond any of them.
+    static constexpr double kNever = std::numeric_limits<double>::infinity();
     static constexpr double kLeaveSabotage = 0.4;  // of the sabotages an Agent leaves alone
     static constexpr double kWatchWalk = 20;       // seconds on the way before a visit is given up
 
@@ -46,6 +51,8 @@ class AgentBrain final : public Brain {
     bool Repair(double now);
     // True while walking to the emergency button to call a meeting.
     bool CallMeeting(double now);
+    // When to call a meeting without a kill seen, once the room allows one.
+    double UnprovokedCall(double floor);
     // The nearest broken repair point on this map: its task ID, 0 without one.
     int NearestRepairPoint(const game::Spot*& spot) const;
     // True while on the way to or at the cameras or the admin map.
@@ -64,12 +71,12 @@ class AgentBrain final : public Brain {
     double _repairFrom = 0;  // a slow one heads for the repair points only then
     WatchStep _watchStep = WatchStep::None;
     bool _watchCameras = true;  // else the admin map
-    double _watchAt = 1e9;      // when to go and watch next
+    double _watchAt = kNever;   // when to go and watch next
     double _watchUntil = 0;     // the walk's or the watch's end
     int _callsLeft = 0;
-    double _callFloor = 0;  // the room allows no call before
-    double _callAt = 1e9;   // when we want to call
-    double _calledAt = -1;  // a call sent and not yet answered by a meeting
+    double _callFloor = 0;    // the room allows no call before
+    double _callAt = kNever;  // when we want to call
+    double _calledAt = -1;    // a call sent and not yet answered by a meeting
     uint8_t _suspect = 0;
     std::vector<uint8_t> _reported;  // bodies reported since the last meeting
 };

@@ -137,7 +137,7 @@ void Bot::Follow() {
 
 void Bot::StartPlaying() {
     _mover.SetSpeed(Room().settings.speed);
-    const BrainParts parts{Room(), _k, _mover, _outbox, _random};
+    const BrainParts parts{Room(), _k, _mover, _outbox, _random, _pace};
     const double trait = _temper.Uniform(0, 1);
     if (Room().IAmVexor())
         _brain = std::make_unique<VexorBrain>(parts, _patience, trait < VexorBrain::kSaboteur);

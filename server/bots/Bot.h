@@ -46,6 +46,7 @@ class Bot {
     void StartWhenLobbyHas(int players) { _startAt = players; }
     // How long a Vexor hunts before it kills in front of witnesses.
     void SetPatience(double seconds) { _patience = seconds; }
+    void SetPace(Pace pace) { _pace = pace; }
 
     // `now` is unix time in seconds, the clock connect tokens use.
     void Step(double now);
@@ -100,6 +101,7 @@ class Bot {
     int _startAt = 0;
     double _startSentAt = -1;
     double _patience = 6;
+    Pace _pace = Pace::Quick;
 };
 
 }  // namespace vexor::server::bots

@@ -78,6 +78,7 @@ class RoomGroup {
                 plan.bots.push_back(
                     std::make_unique<Bot>(k, _loop, url, name, BotSeed(o.seed, room, i)));
                 plan.bots.back()->SetPatience(o.patienceSeconds);
+                plan.bots.back()->SetPace(o.pace);
                 const auto& l = o.link;
                 if (l.dropRate > 0 || l.duplicateRate > 0 || l.reorderRate > 0 || l.latency > 0 ||
                     l.jitter > 0)

@@ -12,6 +12,7 @@
 #include "net/channel/LossyLink.h"
 #include "server/bots/BotKnowledge.h"
 #include "server/bots/BotStats.h"
+#include "server/bots/Brain.h"
 
 namespace vexor::server::bots {
 
@@ -32,6 +33,7 @@ struct BotRunOptions {
     // Every bot's game traffic crosses this simulated link; none when clean.
     net::game::LinkConditions link;
     double patienceSeconds = 6;   // a Vexor hunting this long kills in front of witnesses
+    Pace pace = Pace::Quick;      // Human: the room has a person in it
     double timeoutSeconds = 600;  // a room that has not ended by then has stalled
     int threads = 0;              // 0: one per few rooms, up to the machine's cores
     std::string dataDir;          // content; empty: the shipped data folder

@@ -12,6 +12,11 @@
 
 namespace vexor::server::bots {
 
+// How a bot plays: at the load runs' quick pace, or as a fair person would in
+// a room with a human (tasks take a panel's time, no meetings without a
+// reason, a Vexor that fakes tasks and kills only unseen).
+enum class Pace { Quick, Human };
+
 // What a brain reads and acts through; every part outlives the brain.
 struct BrainParts {
     const RoomState& room;
@@ -19,6 +24,7 @@ struct BrainParts {
     Mover& mover;
     Outbox& outbox;
     BotRandom& random;
+    Pace pace = Pace::Quick;
 };
 
 // How a bot plays once the game started, one step at a time on the room it
@@ -50,6 +56,7 @@ class Brain {
     double Uniform(double lo, double hi) { return _parts.random.Uniform(lo, hi); }
     // When play goes on after the last meeting.
     double ResumeAt() const { return _resumeAt; }
+    bool HumanPace() const { return _parts.pace == Pace::Human; }
 
   private:
     // The game outside meetings.

@@ -9,6 +9,7 @@ namespace {
 
 constexpr float kWitnessRadius = 5.0f;
 constexpr float kVentWalk = 8.0f;  // farther vents are not worth the walk
+constexpr double kFakeWalk = 25;   // a fake task not reached by then is given up
 
 }  // namespace
 
@@ -17,17 +18,19 @@ void VexorBrain::Hear(const RoomEvent& event, double now) {
     const auto& settings = Room().settings;
     switch (event.kind) {
         case RoomEvent::Kind::GameStarted:
-            _killReadyAt = now + settings.startCooldown;
+            // A person's first kill waits until the Agents have spread out.
+            _killReadyAt = now + settings.startCooldown + (HumanPace() ? Uniform(25, 45) : 0);
             _sabotageAt = 0;
             if (_saboteur)
-                _sabotageAt = now + settings.startCooldown + Uniform(0.5, 2);
+                _sabotageAt = now + settings.startCooldown +
+                              (HumanPace() ? Uniform(20, 45) : Uniform(0.5, 2));
             else
                 SabotageNotBefore(now + settings.startCooldown);
             return;
         case RoomEvent::Kind::Killed:
             if (event.killer != Room().me)
                 return;
-            _killReadyAt = now + settings.killCooldown;
+            _killReadyAt = now + settings.killCooldown + Hesitation();
             _prey = 0;
             _ventStep = VentStep::Heading;
             _vent = 0;
@@ -36,7 +39,8 @@ void VexorBrain::Hear(const RoomEvent& event, double now) {
             _ventStep = VentStep::None;
             return;
         case RoomEvent::Kind::MeetingOver:
-            _killReadyAt = std::max(_killReadyAt, ResumeAt() + settings.meetingCooldown);
+            _killReadyAt =
+                std::max(_killReadyAt, ResumeAt() + settings.meetingCooldown + Hesitation());
             SabotageNotBefore(ResumeAt() + settings.meetingCooldown);
             return;
         case RoomEvent::Kind::SabotageStarted:
@@ -72,7 +76,15 @@ void VexorBrain::Play(double now) {
     Sabotage(now);
     if (Vent(now) || LyingLow())
         return;
-    Hunt(now);
+    if (HumanPace())
+        Prowl(now);
+    else
+        Hunt(now);
+}
+
+// A person does not kill the moment the button allows it.
+double VexorBrain::Hesitation() {
+    return HumanPace() ? Uniform(10, 30) : 0;
 }
 
 // One of the catalogue's sabotages at random; the server answers a refused
@@ -98,7 +110,7 @@ void VexorBrain::Sabotage(double now) {
             kind.push_back(def.id);
     }
     Requests().Sabotage(kind[static_cast<std::size_t>(Uniform(0, 0.999) * kind.size())]);
-    _sabotageAt = now + Uniform(8, 20);
+    _sabotageAt = now + (HumanPace() ? Uniform(25, 50) : Uniform(8, 20));
 }
 
 const game::SabotageDef* VexorBrain::Meltdown() const {
@@ -118,36 +130,90 @@ bool VexorBrain::IsPrey(uint8_t number, const RoomState::Player& player) const {
     return number != Room().me && !Room().IsVexor(number) && player.present && player.alive;
 }
 
-void VexorBrain::Hunt(double now) {
+uint8_t VexorBrain::NearestPrey(float range, float& distance) const {
     const auto& room = Room();
-    // The nearest living Agent.
     uint8_t prey = 0;
-    float best = 1e9f;
+    distance = range;
     for (const auto& [n, p] : room.players) {
         if (!IsPrey(n, p))
             continue;
-        if (const float d = game::Distance(room.position, p.position); d < best) {
-            best = d;
+        if (const float d = game::Distance(room.position, p.position); d <= distance) {
+            distance = d;
             prey = n;
         }
     }
+    return prey;
+}
+
+// The other living Agents near enough to see a kill of `prey`.
+bool VexorBrain::Witnessed(uint8_t prey) const {
+    const auto& room = Room();
+    const float radius =
+        HumanPace() ? std::max(kWitnessRadius, room.settings.vision) : kWitnessRadius;
+    return std::any_of(room.players.begin(), room.players.end(), [&](auto& p) {
+        return p.first != prey && IsPrey(p.first, p.second) &&
+               game::Distance(room.position, p.second.position) < radius;
+    });
+}
+
+float VexorBrain::KillReach() const {
+    return std::max(0.5f, Room().settings.killDistance * 0.8f);
+}
+
+void VexorBrain::Kill(uint8_t prey, double now) {
+    Requests().Kill(prey);
+    _killReadyAt = now + 0.5;  // the answer resets it; a refusal is retried soon
+}
+
+// The nearest living Agent, wherever it is.
+void VexorBrain::Hunt(double now) {
+    float best = 0;
+    const uint8_t prey = NearestPrey(1e9f, best);
     if (prey == 0)
         return;
     if (prey != _prey) {
         _prey = prey;
         _huntSince = now;
     }
-    Movement().WalkTo(room.players.at(prey).position, now);
-    if (now < _killReadyAt || best > std::max(0.5f, room.settings.killDistance * 0.8f))
+    Movement().WalkTo(Room().players.at(prey).position, now);
+    if (now < _killReadyAt || best > KillReach())
         return;
-    const auto witnesses = std::count_if(room.players.begin(), room.players.end(), [&](auto& p) {
-        return p.first != prey && IsPrey(p.first, p.second) &&
-               game::Distance(room.position, p.second.position) < kWitnessRadius;
-    });
-    if (witnesses > 0 && now - _huntSince < _patience)
+    if (Witnessed(prey) && now - _huntSince < _patience)
         return;
-    Requests().Kill(prey);
-    _killReadyAt = now + 0.5;  // the answer resets it; a refusal is retried soon
+    Kill(prey, now);
+}
+
+// At a person's pace: it fakes tasks, and goes for an Agent in sight only
+// once the kill is ready and while nobody else would see it.
+void VexorBrain::Prowl(double now) {
+    float best = 0;
+    const uint8_t prey = now < _killReadyAt ? 0 : NearestPrey(Room().settings.vision, best);
+    if (prey == 0 || Witnessed(prey))
+        return FakeTask(now);
+    Movement().WalkTo(Room().players.at(prey).position, now);
+    if (best <= KillReach())
+        Kill(prey, now);
+}
+
+// Walks to a task object at random and stands there a panel's time.
+void VexorBrain::FakeTask(double now) {
+    const auto& objects = Knowledge().Layout().taskObjects;
+    if (objects.empty())
+        return;
+    if (_fakeObject == 0 || now >= _fakeUntil) {
+        auto it = objects.begin();
+        std::advance(it,
+                     static_cast<long>(Uniform(0, 0.999) * static_cast<double>(objects.size())));
+        _fakeObject = it->first;
+        _fakeUntil = now + kFakeWalk;
+        _fakeStanding = false;
+    }
+    const auto& spot = objects.at(_fakeObject);
+    Movement().WalkTo(spot.position, now);
+    if (!_fakeStanding && game::Distance(Room().position, spot.position) <= spot.reach * 0.5f) {
+        _fakeStanding = true;
+        _fakeUntil = now + Uniform(3, 8);
+    }
 }
 
 bool VexorBrain::Vent(double now) {

@@ -14,7 +14,9 @@ namespace vexor::server::bots {
 // of them, for the whole game) sets off the energy meltdown as soon as the
 // buttons allow and every time again, and lies low until it first went off
 // and while a critical sabotage runs: the countdown may win the game for it.
-// It skips every vote.
+// It skips every vote. At a person's pace it waits a while longer than
+// the cooldowns, fakes tasks instead of hunting, kills only an Agent in
+// sight with nobody else near, and sabotages less often.
 class VexorBrain final : public Brain {
   public:
     static constexpr double kSaboteur = 0.5;  // of the Vexors
@@ -29,9 +31,19 @@ class VexorBrain final : public Brain {
 
     void Play(double now) override;
     void Hunt(double now);
+    void Prowl(double now);
+    void FakeTask(double now);
+    // The nearest living Agent within `range` (its distance in `distance`), 0 without one.
+    uint8_t NearestPrey(float range, float& distance) const;
+    bool Witnessed(uint8_t prey) const;
+    float KillReach() const;
+    void Kill(uint8_t prey, double now);
+    double Hesitation();
     void Sabotage(double now);
     // Not before `at`: the buttons' cooldown plus a while of our own.
-    void SabotageNotBefore(double at) { _sabotageAt = std::max(_sabotageAt, at + Uniform(3, 15)); }
+    void SabotageNotBefore(double at) {
+        _sabotageAt = std::max(_sabotageAt, at + (HumanPace() ? Uniform(15, 40) : Uniform(3, 15)));
+    }
     // True while getting away through a vent keeps the Vexor busy.
     bool Vent(double now);
     bool HeadForVent(double now);
@@ -50,6 +62,9 @@ class VexorBrain final : public Brain {
     double _sabotageAt = 0;
     bool _saboteur;
     bool _meltdownStarted = false;
+    int _fakeObject = 0;  // the task object being faked, 0 before the first
+    double _fakeUntil = 0;
+    bool _fakeStanding = false;
 };
 
 }  // namespace vexor::server::bots

@@ -34,6 +34,8 @@ Result<std::unique_ptr<LocalPlay>> LocalPlay::Start(const std::filesystem::path&
     std::unique_ptr<LocalPlay> play(new LocalPlay());
     play->_server = std::move(server.value());
     play->_bots = bots;
+    if (timings == "normal")
+        play->_pace = server::bots::Pace::Human;
     Log::Info(kTag, "local server up at ", play->_server->RouterUrl(), " (", timings, " rooms), ",
               bots, " bots will join");
     return Result<std::unique_ptr<LocalPlay>>::Ok(std::move(play));
@@ -70,6 +72,7 @@ void LocalPlay::StartBots(std::uint64_t seed, std::string joinCode) {
     options.routerPort = RouterPort();
     options.rooms = 1;
     options.perRoom = _bots;
+    options.pace = _pace;
     options.publicRooms = joinCode.empty();
     options.joinCode = std::move(joinCode);
     options.seed = seed ? seed : static_cast<std::uint64_t>(std::random_device{}());

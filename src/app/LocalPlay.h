@@ -50,6 +50,8 @@ class LocalPlay {
 
     std::unique_ptr<server::app::EmbeddedServer> _server;
     int _bots = 0;
+    // Normal rooms are a person's game: the bots play at a person's pace.
+    server::bots::Pace _pace = server::bots::Pace::Quick;
     std::future<std::optional<server::bots::RunReport>> _botRun;
 };
 

@@ -68,7 +68,9 @@ struct BrainRig {
         room.players[1] = {};
     }
 
-    BrainParts Parts() { return {room, Station(), mover, outbox, random}; }
+    BrainParts Parts(Pace pace = Pace::Quick) {
+        return {room, Station(), mover, outbox, random, pace};
+    }
     // Stands us at `at` as the server would say.
     void Place(Vec2 at) {
         room.position = at;

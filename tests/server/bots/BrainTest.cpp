@@ -198,6 +198,36 @@ TEST(VexorBrain, KillsWhenAloneOrOnceItsPatienceRanOut) {
     }
 }
 
+// At a person's pace a Vexor waits past its cooldown, kills only an Agent in
+// sight with nobody else in sight however long it waits, and otherwise
+// fakes tasks rather than chase anyone across the map.
+TEST(VexorBrain, AtAPersonsPaceKillsOnlyUnseenAndNotTheMomentItMay) {
+    struct Case {
+        const char* name;
+        float prey;     // distance of Agent 1
+        float witness;  // distance of Agent 3
+        double at;      // when the Vexor decides
+        bool kills;
+    };
+    const Case cases[] = {
+        {"cooldown over, the Agents not yet spread", 0.3f, 40, 28.9, false},
+        {"alone, past its hesitation", 0.3f, 40, 49.1, true},
+        {"watched from within sight", 0.3f, 5.5f, 60, false},
+        {"nobody in sight", 12, 40, 60, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Hunt rig(c.witness);
+        rig.room.players[1].position = {c.prey, 0};
+        rig.room.settings.startCooldown = 4;
+        VexorBrain vexor(rig.Parts(Pace::Human), /*patience=*/6);
+        vexor.Hear({.kind = Event::GameStarted}, 0);
+        for (double t = 0; t <= c.at; t += 0.5)
+            vexor.Step(t);
+        EXPECT_EQ(!rig.sink.Of(Kind::KillPlayer).empty(), c.kills);
+    }
+}
+
 // After its kill a Vexor takes the nearest vent: in, through to a connected
 // vent, out; each step waits for the server's answer.
 TEST(VexorBrain, SlipsAwayThroughAVentAfterItsKill) {
@@ -503,6 +533,38 @@ TEST(AgentBrain, CallsAtMostTheAllowedEmergencyMeetings) {
         t += 3;
     }
     EXPECT_EQ(meetings, 2) << "a third call would have made a third meeting";
+}
+
+// At a person's pace an Agent works a panel's time on each step and calls
+// no meeting without having seen a kill.
+TEST(AgentBrain, AtAPersonsPaceTakesAPanelsTimeAndCallsOnlyForAKill) {
+    BrainRig rig;
+    const Task task(7, SomeTaskObjectId());
+    rig.room.tasks = {task.Row()};
+    rig.Place(SomeTaskObject().position);
+    AgentBrain agent(rig.Parts(Pace::Human));
+    agent.Step(0);
+    agent.Hear({.kind = Event::TaskStartAnswered, .ok = true}, 0);
+    agent.Step(AgentBrain::kPanelFrom - 0.1);
+    EXPECT_TRUE(rig.sink.Of(Kind::TaskEnd).empty());
+    agent.Step(AgentBrain::kPanelTo + 0.1);
+    EXPECT_EQ(rig.sink.Of(Kind::TaskEnd).size(), 1u);
+
+    const auto& button = Station().Layout().emergencyButtons.front();
+    BrainRig idle;
+    idle.room.settings.maxEmergencies = 1;
+    idle.Place(button.position);
+    AgentBrain waiting(idle.Parts(Pace::Human));
+    const double start = 1.8e9;  // a bot's clock is unix time
+    waiting.Hear({.kind = Event::GameStarted}, start);
+    for (double t = start; t < start + 300; t += 0.5)
+        waiting.Step(t);
+    EXPECT_TRUE(idle.sink.Of(Kind::EmergencyMeeting).empty()) << "no reason, no meeting";
+    idle.room.players[3] = {};
+    waiting.Hear({.kind = Event::Killed, .killer = 3, .victim = 4, .at = button.position},
+                 start + 300);
+    waiting.Step(start + 300.5);
+    EXPECT_EQ(idle.sink.Of(Kind::EmergencyMeeting).size(), 1u);
 }
 
 // A bot says a line now and then in a meeting's discussion, at most one a
