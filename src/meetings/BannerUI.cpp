@@ -3,9 +3,45 @@
 #include "audio/SoundClips.h"
 #include "engine/anim/Tween.h"
 #include "engine/scene/Node.h"
+#include "engine/ui/Image.h"
 #include "meetings/MeetingParts.h"
 
 namespace vexor::meetings {
+
+namespace {
+
+// Each kind's band, and what the second picture is: a kill's victim, the
+// body a report found; an emergency shows its caller at the button alone.
+struct BannerLook {
+    Color band;
+    std::string_view second;  // the second picture's sprite, empty: hidden
+    bool button;
+};
+
+BannerLook LookOf(BannerUIType type) {
+    switch (type) {
+        case BannerUIType::EmergencyMeeting:
+            return {{0.11f, 0.13f, 0.27f, 1}, {}, true};
+        case BannerUIType::DeadBodyReport:
+            return {{0.2f, 0.1f, 0.3f, 1}, "body", false};
+        case BannerUIType::PlayerKill:
+            break;
+    }
+    return {{0.86f, 0.12f, 0.12f, 1}, "avatar", false};
+}
+
+}  // namespace
+
+void BannerUI::ApplyLook(BannerUIType type) {
+    const BannerLook look = LookOf(type);
+    parts::SetColour(_view, "Band", look.band);
+    parts::SetActive(_view, "Button", look.button);
+    parts::SetActive(_view, "Character2", !look.second.empty());
+    if (engine::Node* view = View())
+        if (engine::Node* second = view->Find("Character2"); second && !look.second.empty())
+            if (auto* image = second->GetComponent<engine::Image>())
+                image->sprite = std::string(look.second);
+}
 
 void BannerUI::ShowBannerUI(BannerUIType type, int playerId, int player1ColorIndex,
                             int player2ColorIndex, int, int, std::string headingText,
@@ -15,6 +51,7 @@ void BannerUI::ShowBannerUI(BannerUIType type, int playerId, int player1ColorInd
     parts::SetText(_view, "Heading", std::move(headingText));
     parts::SetColour(_view, "Character1", parts::Character(player1ColorIndex));
     parts::SetColour(_view, "Character2", parts::Character(player2ColorIndex));
+    ApplyLook(type);
     _onAnimationDone = std::move(action);
     StopRoutine(_playing);
     _playing = StartRoutine(Animate(type));

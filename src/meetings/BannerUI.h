@@ -12,9 +12,10 @@ namespace vexor::meetings {
 enum class BannerUIType : int { PlayerKill = 0, EmergencyMeeting = 1, DeadBodyReport = 2 };
 
 // The short full-screen banner of a kill (to its victim), an emergency
-// meeting or a reported body. Its view holds "Heading", "Number",
-// "Character1" and "Character2"; the caller activates the view before the
-// call and hides it in the action, which runs when the animation is done.
+// meeting or a reported body. Its view holds "Band", "Heading", "Number",
+// "Character1", "Character2" and the emergency "Button"; the caller
+// activates the view before the call and hides it in the action, which runs
+// when the animation is done.
 class BannerUI final : public engine::Behaviour, public match::MatchBanner {
   public:
     // The banner's pictures and texts, on the screen's canvas.
@@ -43,6 +44,7 @@ class BannerUI final : public engine::Behaviour, public match::MatchBanner {
 
   private:
     engine::Routine Animate(BannerUIType type);
+    void ApplyLook(BannerUIType type);
 
     engine::Ref<engine::Node> _view;
     std::function<void()> _onAnimationDone;

@@ -156,6 +156,10 @@ engine::Node& BuildBanner(engine::Node& canvas) {
     kit::Backdrop(band, kDanger);
     for (auto [name, x] : {std::pair{"Character1", -220.f}, std::pair{"Character2", 220.f}})
         kit::Backdrop(kit::Box(banner, name, {x, 0}, {150, 180}), {1, 1, 1, 1}).sprite = "avatar";
+    // The emergency banner's caller stands at the button.
+    engine::Node& button = kit::Box(banner, "Button", {220, 0}, {170, 170});
+    kit::Backdrop(button, {0.35f, 0.3f, 0.28f, 1}).sprite = "rounded";
+    kit::Backdrop(kit::Box(button, "Push", {0, 0}, {120, 120}), kDanger).sprite = "circle";
     SizedLabel(banner, "Heading", "", {0, -210}, {1200, 60}, kit::kTitleSize);
     SizedLabel(banner, "Number", "", {-220, 120}, {80, 40}, kit::kBodySize);
     return banner;

@@ -139,6 +139,38 @@ TEST_F(MeetingTest, AReportDuringTheKillBannerWaitsForItToEnd) {
     EXPECT_TRUE(ui->GetParts().base->ActiveSelf());
 }
 
+// A kill shows its victim and a report the body it found, on the red band
+// of danger; an emergency shows its caller at the button, no second player
+// that would read as its victim.
+TEST_F(MeetingTest, EachBannerShowsItsOwnSecondPictureAndBand) {
+    Players(1, kFour);
+    BannerUI& banner = *ui->GetParts().banner.Get();
+    engine::Node& view = *banner.View();
+    const auto second = [&] { return view.Find("Character2"); };
+    const auto band = [&] { return view.Find("Band")->GetComponent<engine::Image>()->color; };
+
+    banner.ShowKillBanner({.killer = 2, .victimColor = 0, .heading = "KILLED"}, {});
+    EXPECT_TRUE(second()->ActiveSelf());
+    EXPECT_EQ(second()->GetComponent<engine::Image>()->sprite, "avatar");
+    EXPECT_FALSE(view.Find("Button")->ActiveSelf());
+    const Color killBand = band();
+    app.Run(BannerUI::kAnimationSeconds + 0.1);
+
+    Emergency(3);
+    EXPECT_EQ(banner.Animation(), "Emergency_Meeting");
+    EXPECT_EQ(Text(&view, "Number"), "3");
+    EXPECT_FALSE(second()->ActiveSelf());
+    EXPECT_TRUE(view.Find("Button")->ActiveSelf());
+    EXPECT_NE(band().r, killBand.r);
+    RunToClose();
+
+    Report(2, 4);
+    EXPECT_EQ(banner.Animation(), "Body_Report");
+    EXPECT_TRUE(second()->ActiveSelf());
+    EXPECT_EQ(second()->GetComponent<engine::Image>()->sprite, "body");
+    EXPECT_FALSE(view.Find("Button")->ActiveSelf());
+}
+
 TEST_F(MeetingTest, ChatLinesFromTheNetworkAreShownSafelyAndOwnLinesOnce) {
     Players(1, kFour);
     Emergency(2);
