@@ -52,7 +52,8 @@ constexpr Vec2 kLayerSize{110, 110};
 constexpr Vec2 kPetSize{64, 64};
 constexpr Vec2 kPetOffset{82, -70};
 constexpr float kSlotSpacing = 112;
-constexpr Vec2 kStartNamePosition{0, -120};
+// A name label hangs from the top of its slot, so these land under the feet.
+constexpr Vec2 kStartNamePosition{0, -215};
 constexpr Vec2 kVexorEndNamePosition{0, -200};
 constexpr Vec2 kCrewEndNamePosition{0, -250};
 
@@ -104,7 +105,9 @@ void BuildSlot(engine::Node& avatars, std::size_t index) {
     slot.AddComponent<AvatarHelper>();
     Backdrop(Box(slot, "Body", {}, kLayerSize), {1, 1, 1, 0}).raycastTarget = false;
     slot.CreateChild("Mask");
-    Label(slot, "Name", "", kStartNamePosition, kSmallSize).GetNode().Rect().sizeDelta = {150, 50};
+    auto& name = Label(slot, "Name", "", kStartNamePosition, kSmallSize).GetNode().Rect();
+    name.sizeDelta = {150, 50};
+    name.anchorMin = name.anchorMax = {0.5f, 1};
     slot.CreateChild("Gloves");
     PlaceSlot(slot, index);
 }

@@ -186,6 +186,14 @@ TEST_F(MatchScreensScreenTest, TheEndScreenShowsTheWinnersWithTheReason) {
     EXPECT_GT(f.CountNear(front.x, front.y + front.h * 0.5f, front.w * 0.5f, front.h * 0.3f,
                           PixelOf(core::Game::Constants::CharacterColors[0]), 30),
               40);
+    // Each winner's name hangs just under its feet, not halfway down to the next row.
+    for (std::size_t i = avatars.ChildCount() - 3; i < avatars.ChildCount(); ++i) {
+        const Node& slot = *avatars.Child(i);
+        const ScreenRect body = RectOf(slot);
+        const float gap = RectOf(*slot.FindChild("Name")).y - (body.y + body.h);
+        EXPECT_GE(gap, -body.h * 0.1f) << slot.Name();
+        EXPECT_LT(gap, body.h * 0.3f) << slot.Name();
+    }
     // The ghost is see-through: its blue is mixed with the dark backdrop.
     const ScreenRect ghost = RectOf(*avatars.Child(avatars.ChildCount() - 2));
     const Pixel blue = PixelOf(core::Game::Constants::CharacterColors[3]);
