@@ -1,8 +1,8 @@
 // Payload packets per second through our whole path (seal, loopback send,
 // receive, open, queue) against the floor of the same work done by hand in
 // the same iterations: plain libsodium sealing, one sendto and one recvfrom
-// on loopback sockets, and opening. Goals: at least 0.9 of the floor, and no
-// heap allocation per packet.
+// on loopback sockets, and opening. Goals: at least 0.9 of the floor (the
+// median of blocks of paired iterations), and no heap allocation per packet.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
@@ -173,6 +173,47 @@ class RawFloor {
     int failures_ = 0;
 };
 
+// Our time and the floor's, paired iteration by iteration and summed in
+// blocks: the ratio is the median of the blocks' ratios, so a burst of some
+// other process's load, landing on one side of a pair, does not decide it.
+class PairedTimes {
+  public:
+    static constexpr int kBlock = 256;
+
+    // Room for every block, so adding never allocates within the timed loop.
+    explicit PairedTimes(benchmark::IterationCount iterations) {
+        ratios_.reserve(size_t(iterations / kBlock) + 1);
+    }
+    void Add(double ours, double floor) {
+        ours_ += ours;
+        floor_ += floor;
+        blockOurs_ += ours;
+        blockFloor_ += floor;
+        if (++inBlock_ < kBlock)
+            return;
+        if (blockOurs_ > 0)
+            ratios_.push_back(blockFloor_ / blockOurs_);
+        inBlock_ = 0;
+        blockOurs_ = blockFloor_ = 0;
+    }
+    double Ours() const { return ours_; }
+    double Floor() const { return floor_; }
+    // Our speed over the floor's: the blocks' median, or the whole run's
+    // when it was shorter than a block.
+    double Ratio() {
+        if (ratios_.empty())
+            return ours_ > 0 ? floor_ / ours_ : 0;
+        const auto middle = ratios_.begin() + std::ptrdiff_t(ratios_.size() / 2);
+        std::nth_element(ratios_.begin(), middle, ratios_.end());
+        return *middle;
+    }
+
+  private:
+    double ours_ = 0, floor_ = 0, blockOurs_ = 0, blockFloor_ = 0;
+    int inBlock_ = 0;
+    std::vector<double> ratios_;
+};
+
 void BM_NetcodePayload(benchmark::State& state) {
     vexor::Log::SetMinLevel(vexor::LogLevel::Error);
     size_t size = size_t(state.range(0));
@@ -206,8 +247,9 @@ void BM_NetcodePayload(benchmark::State& state) {
         while (server.ReceivePayload(0)) {
         }
     }
+    PairedTimes times(state.max_iterations);
+    using Seconds = std::chrono::duration<double>;
     uint64_t allocationsBefore = g_allocations.load();
-    Clock::duration ours{}, floors{};
     for (auto _ : state) {
         const auto t0 = Clock::now();
         client.Send(payload);
@@ -216,18 +258,17 @@ void BM_NetcodePayload(benchmark::State& state) {
             ++received;
         const auto t1 = Clock::now();
         floor.Packet();
-        floors += Clock::now() - t1;
-        ours += t1 - t0;
+        times.Add(Seconds(t1 - t0).count(), Seconds(Clock::now() - t1).count());
     }
     uint64_t allocations = g_allocations.load() - allocationsBefore;
     const double packets = double(state.iterations());
-    double rate = packets / std::chrono::duration<double>(ours).count();
-    double raw = floor.Failures() ? 0 : packets / std::chrono::duration<double>(floors).count();
+    double rate = packets / times.Ours();
+    double raw = floor.Failures() ? 0 : packets / times.Floor();
     if (received != uint64_t(state.iterations()))
         state.SkipWithError("payloads lost on loopback");
     state.counters["packets_per_s"] = rate;
     state.counters["floor_per_s"] = raw;
-    vexor::bench::AtLeast(state, "ratio_vs_floor", raw > 0 ? rate / raw : 0, 0.9);
+    vexor::bench::AtLeast(state, "ratio_vs_floor", raw > 0 ? times.Ratio() : 0, 0.9);
     vexor::bench::AtMost(state, "allocs_per_packet",
                          double(allocations) / double(state.iterations()), 0);
 }
@@ -345,7 +386,8 @@ void BM_ServerSendTick(benchmark::State& state) {
     if (!floor.Ok())
         return state.SkipWithError("no libsodium or loopback sockets for the floor");
     const uint64_t sentBefore = server.GetCounters().packetsSent;
-    double ours = 0, unbatched = 0, floors = 0;
+    PairedTimes times(state.max_iterations);
+    double unbatched = 0;
     uint64_t floorPackets = 0;
     for (auto _ : state) {
         double start = ThreadCpuSeconds();
@@ -354,7 +396,7 @@ void BM_ServerSendTick(benchmark::State& state) {
             for (int c = 0; c < clientCount; ++c)
                 server.SendPayload(c, payload);
         }
-        ours += ThreadCpuSeconds() - start;
+        const double ours = ThreadCpuSeconds() - start;
         for (auto& client : clients)
             client->Tick(time);
         start = ThreadCpuSeconds();
@@ -365,7 +407,7 @@ void BM_ServerSendTick(benchmark::State& state) {
             client->Tick(time);
         start = ThreadCpuSeconds();
         floor.SendBurst(clientCount);
-        floors += ThreadCpuSeconds() - start;
+        times.Add(ours, ThreadCpuSeconds() - start);
         floorPackets += uint64_t(floor.ReceiveBurst());
     }
     const double packets = double(state.iterations()) * clientCount;
@@ -373,12 +415,10 @@ void BM_ServerSendTick(benchmark::State& state) {
         server.GetCounters().sendFailures ||
         double(server.GetCounters().packetsSent - sentBefore) != 2 * packets)
         state.SkipWithError("datagrams lost on loopback");
-    const double rate = ours > 0 ? packets / ours : 0;
-    const double floorRate = floors > 0 ? packets / floors : 0;
-    state.counters["packets_per_s_per_core"] = rate;
-    state.counters["floor_per_s_per_core"] = floorRate;
+    state.counters["packets_per_s_per_core"] = times.Ours() > 0 ? packets / times.Ours() : 0;
+    state.counters["floor_per_s_per_core"] = times.Floor() > 0 ? packets / times.Floor() : 0;
     state.counters["unbatched_per_s_per_core"] = unbatched > 0 ? packets / unbatched : 0;
-    vexor::bench::AtLeast(state, "ratio_vs_floor", floorRate > 0 ? rate / floorRate : 0, 1.0);
+    vexor::bench::AtLeast(state, "ratio_vs_floor", times.Ratio(), 1.0);
 }
 BENCHMARK(BM_ServerSendTick)->Arg(10)->Arg(64);
 

@@ -115,9 +115,11 @@ std::optional<Address> Address::FromSockaddr(const sockaddr_storage& storage) {
 }
 
 unsigned Address::ToSockaddr(sockaddr_storage& storage) const {
-    std::memset(&storage, 0, sizeof storage);
+    // Only the length returned is read: clearing the rest would cost every
+    // datagram sent a 128-byte wipe.
     if (type_ == Type::IPv4) {
         auto& sin = reinterpret_cast<sockaddr_in&>(storage);
+        std::memset(&sin, 0, sizeof sin);
         sin.sin_family = AF_INET;
         sin.sin_port = htons(port_);
         std::memcpy(&sin.sin_addr, v4_.data(), 4);
@@ -125,6 +127,7 @@ unsigned Address::ToSockaddr(sockaddr_storage& storage) const {
     }
     if (type_ == Type::IPv6) {
         auto& sin6 = reinterpret_cast<sockaddr_in6&>(storage);
+        std::memset(&sin6, 0, sizeof sin6);
         sin6.sin6_family = AF_INET6;
         sin6.sin6_port = htons(port_);
         for (int i = 0; i < 8; ++i) {

@@ -104,13 +104,14 @@ bool Client::Connect(std::span<const uint8_t> connectToken, bool autoTick, doubl
 // shares the token's keys, so restarting at 0 would reuse nonces.
 bool Client::ConnectToAddress(size_t index) {
     const Address& address = token_.serverAddresses.Items()[index];
-    if (!socket_ || socket_->LocalAddress().GetType() != address.GetType()) {
-        socket_ = Socket::Open(AnyAddressLike(address));
-        if (!socket_) {
-            Reset(ClientState::Disconnected);
-            return false;
-        }
+    // A socket of its own per address, connected to it: the sends skip a
+    // route lookup each. Unconnected, it still works, naming the address.
+    socket_ = Socket::Open(AnyAddressLike(address));
+    if (!socket_) {
+        Reset(ClientState::Disconnected);
+        return false;
     }
+    socket_->Connect(address);
     addressIndex_ = index;
     replay_.Reset();  // each server numbers its packets afresh
     lastReceiveTime_ = time_;

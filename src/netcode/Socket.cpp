@@ -14,6 +14,20 @@
 
 namespace vexor::netcode {
 
+namespace {
+
+// One datagram's header: its address and its one buffer, nothing else.
+msghdr Header(sockaddr_storage* address, socklen_t length, iovec* vector) {
+    msghdr header{};
+    header.msg_name = address;
+    header.msg_namelen = length;
+    header.msg_iov = vector;
+    header.msg_iovlen = 1;
+    return header;
+}
+
+}  // namespace
+
 std::optional<Socket> Socket::Open(const Address& bind, int bufferBytes) {
     sockaddr_storage storage;
     socklen_t length = bind.ToSockaddr(storage);
@@ -46,13 +60,15 @@ std::optional<Socket> Socket::Open(const Address& bind, int bufferBytes) {
     return socket;
 }
 
-Socket::Socket(Socket&& other) noexcept : fd_(std::exchange(other.fd_, -1)), local_(other.local_) {}
+Socket::Socket(Socket&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), local_(other.local_), peer_(other.peer_) {}
 
 Socket& Socket::operator=(Socket&& other) noexcept {
     if (this != &other) {
         Close();
         fd_ = std::exchange(other.fd_, -1);
         local_ = other.local_;
+        peer_ = other.peer_;
     }
     return *this;
 }
@@ -67,7 +83,31 @@ void Socket::Close() {
     fd_ = -1;
 }
 
+bool Socket::Connect(const Address& peer) {
+    sockaddr_storage storage;
+    const socklen_t length = peer.ToSockaddr(storage);
+    if (length == 0 || peer.GetType() != local_.GetType() ||
+        ::connect(fd_, reinterpret_cast<sockaddr*>(&storage), length) != 0) {
+        Log::Warning("netcode", "socket: cannot connect to ", peer.ToString(), ": ",
+                     std::strerror(errno));
+        return false;
+    }
+    peer_ = peer;
+    return true;
+}
+
 bool Socket::SendTo(const Address& to, std::span<const uint8_t> data) {
+    if (peer_ && *peer_ == to) {
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            if (::send(fd_, data.data(), data.size(), 0) == ssize_t(data.size()))
+                return true;
+            // A connected socket reports an earlier send's ICMP error on the
+            // next call, which sent nothing; the error is cleared by then.
+            if (errno != ECONNREFUSED)
+                return false;
+        }
+        return false;
+    }
     sockaddr_storage storage;
     socklen_t length = to.ToSockaddr(storage);
     if (length == 0 || to.GetType() != local_.GetType())
@@ -106,14 +146,12 @@ size_t Socket::SendMany(SendBatch& batch) {
         }
     };
 #if defined(__linux__)
-    std::array<mmsghdr, SendBatch::kDatagrams> headers{};
+    // Only the headers in use are filled: clearing all 32 cost a 2 KB wipe a call.
+    std::array<mmsghdr, SendBatch::kDatagrams> headers;
     std::array<iovec, SendBatch::kDatagrams> vectors;
     for (size_t i = 0; i < n; ++i) {
         vectors[i] = {batch.bytes_[i].data(), batch.sizes_[i]};
-        headers[i].msg_hdr.msg_name = &batch.to_[i];
-        headers[i].msg_hdr.msg_namelen = batch.toLength_[i];
-        headers[i].msg_hdr.msg_iov = &vectors[i];
-        headers[i].msg_hdr.msg_iovlen = 1;
+        headers[i] = {Header(&batch.to_[i], batch.toLength_[i], &vectors[i]), 0};
     }
     for (size_t at = 0; at < n;) {
         if (at + 1 == n) {  // alone, the plain call
@@ -164,20 +202,19 @@ std::optional<size_t> Socket::ReceiveFrom(std::span<uint8_t> buffer, Address& fr
     }
 }
 
+ReceiveBatch::ReceiveBatch() {
+    for (size_t i = 0; i < kDatagrams; ++i) {
+        vectors_[i] = {bytes_[i].data(), bytes_[i].size()};
+        headers_[i] = {Header(&senders_[i], sizeof senders_[i], &vectors_[i]), 0};
+    }
+}
+
 size_t Socket::ReceiveMany(ReceiveBatch& batch) {
     constexpr size_t n = ReceiveBatch::kDatagrams;
-    std::array<mmsghdr, n> headers;
-    std::array<iovec, n> vectors;
-    std::array<sockaddr_storage, n> addresses;
+    auto& headers = batch.headers_;
     for (;;) {
-        headers = {};
-        for (size_t i = 0; i < n; ++i) {
-            vectors[i] = {batch.bytes_[i].data(), batch.bytes_[i].size()};
-            headers[i].msg_hdr.msg_name = &addresses[i];
-            headers[i].msg_hdr.msg_namelen = sizeof addresses[i];
-            headers[i].msg_hdr.msg_iov = &vectors[i];
-            headers[i].msg_hdr.msg_iovlen = 1;
-        }
+        for (auto& header : headers)
+            header.msg_hdr.msg_namelen = sizeof(sockaddr_storage);
         int got = -1;
         do {
             got = ::recvmmsg(fd_, headers.data(), unsigned(n), 0, nullptr);
@@ -188,7 +225,7 @@ size_t Socket::ReceiveMany(ReceiveBatch& batch) {
         if (got <= 0)
             return 0;
         for (size_t i = 0; i < size_t(got); ++i) {
-            auto address = Address::FromSockaddr(addresses[i]);
+            auto address = Address::FromSockaddr(batch.senders_[i]);
             if (!address)
                 continue;
             const size_t at = batch.count_++;

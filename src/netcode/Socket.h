@@ -20,6 +20,11 @@ class ReceiveBatch {
     static constexpr size_t kDatagrams = 32;
     static constexpr size_t kDatagramBytes = kMaxPacketBytes + 1;
 
+    ReceiveBatch();
+    // The system call's headers point into the batch: it stays where it is.
+    ReceiveBatch(const ReceiveBatch&) = delete;
+    ReceiveBatch& operator=(const ReceiveBatch&) = delete;
+
     size_t Count() const { return count_; }
     std::span<uint8_t> Datagram(size_t i) { return std::span(bytes_[i]).first(sizes_[i]); }
     const Address& From(size_t i) const { return from_[i]; }
@@ -30,6 +35,10 @@ class ReceiveBatch {
     std::array<size_t, kDatagrams> sizes_{};
     std::array<Address, kDatagrams> from_{};
     size_t count_ = 0;
+    // Made once: each call only resets what the kernel wrote back.
+    std::array<mmsghdr, kDatagrams> headers_;
+    std::array<iovec, kDatagrams> vectors_;
+    std::array<sockaddr_storage, kDatagrams> senders_;
 };
 
 // Datagrams queued to go out with one Socket::SendMany call, in storage made
@@ -69,6 +78,10 @@ class Socket {
     Socket& operator=(const Socket&) = delete;
     ~Socket();
 
+    // Fixes the one peer this socket talks to: sends to it skip the
+    // kernel's route lookup, and only its datagrams arrive. False (the
+    // socket stays as it was) when the OS refuses.
+    bool Connect(const Address& peer);
     bool SendTo(const Address& to, std::span<const uint8_t> data);
     // Sends the batch with as few system calls as it takes (sendmmsg) and
     // empties it; how many went out. A datagram the OS refuses is tried once
@@ -91,6 +104,7 @@ class Socket {
 
     int fd_ = -1;
     Address local_;
+    std::optional<Address> peer_;  // set by Connect
 };
 
 }  // namespace vexor::netcode

@@ -106,5 +106,33 @@ TEST(SendBatchTest, PushRefusesWhatNoSocketOfTheFamilyCanSend) {
     EXPECT_EQ(batch.Count(), 1u);
 }
 
+// A connected socket hears only its peer, and a send after the peer's port
+// was closed (its ICMP error pending on the socket) still goes out once the
+// port is open again, as an unconnected one's would.
+TEST(SocketTest, AConnectedSocketHearsOnlyItsPeerAndSendsPastAStaleError) {
+    const Address any = *Address::Parse("127.0.0.1:0");
+    auto peer = Socket::Open(any);
+    auto other = Socket::Open(any);
+    auto socket = Socket::Open(any);
+    ASSERT_TRUE(peer && other && socket);
+    const Address peerAddress = peer->LocalAddress();
+    ASSERT_TRUE(socket->Connect(peerAddress));
+    const std::vector<uint8_t> hello = {'h', 'i'};
+    ASSERT_TRUE(other->SendTo(socket->LocalAddress(), hello));
+    ASSERT_TRUE(peer->SendTo(socket->LocalAddress(), hello));
+    std::array<uint8_t, 16> buffer;
+    Address from;
+    ASSERT_TRUE(socket->ReceiveFrom(buffer, from));
+    EXPECT_EQ(from, peerAddress);
+    EXPECT_FALSE(socket->ReceiveFrom(buffer, from)) << "the other sender is not heard";
+
+    peer.reset();
+    EXPECT_TRUE(socket->SendTo(peerAddress, hello));  // answered by port unreachable
+    peer = Socket::Open(peerAddress);
+    ASSERT_TRUE(peer) << "the port was taken meanwhile";
+    EXPECT_TRUE(socket->SendTo(peerAddress, hello));
+    EXPECT_EQ(ReadAll(*peer).size(), 1u);
+}
+
 }  // namespace
 }  // namespace vexor::netcode::loopback
