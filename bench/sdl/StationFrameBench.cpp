@@ -195,7 +195,6 @@ class StationBench {
                           false, n == 1 ? "Me" : "Player" + std::to_string(n));
         }
         // All in sight of the local player: a ring around it in the armory.
-        constexpr Vec2 kCentre{-27, 2};
         for (int n = 1; n <= kAvatars; ++n) {
             const float a = static_cast<float>(n) * 0.628f;
             const Vec2 at =
@@ -203,7 +202,18 @@ class StationBench {
             if (auto* avatar = world.GetPlayerController(n))
                 avatar->GetNode().SetWorldPosition({at.x, at.y, 0});
         }
+        if (auto* local = world.GetPlayerController(1))
+            _local = &local->GetNode();
         return OpenPanel(app, why);
+    }
+    // The local player a step further along a slow loop around where it
+    // stood: its light and the camera move, so the darkness is cast again.
+    void Walk(int frame) {
+        if (!_local)
+            return;
+        constexpr float kStride = 0.05f;
+        const float a = static_cast<float>(frame) * kStride;
+        _local->SetWorldPosition({kCentre.x + std::sin(a), kCentre.y + 0.5f * std::sin(2 * a), 0});
     }
     ~StationBench() {
         protocol::PacketHelper::SetSink(nullptr);
@@ -226,11 +236,13 @@ class StationBench {
         return true;
     }
 
+    static constexpr Vec2 kCentre{-27, 2};
     Quiet _quiet;
     content::StationMap _map;
+    engine::Node* _local = nullptr;
 };
 
-void SceneVsPlainQuads(benchmark::State& state, const char* driver) {
+void SceneVsPlainQuads(benchmark::State& state, const char* driver, bool walking = false) {
     if (!engine::sdl::test::EnsureDisplay()) {
         state.SkipWithError("no display and no Xvfb");
         return;
@@ -275,8 +287,11 @@ void SceneVsPlainQuads(benchmark::State& state, const char* driver) {
         Clock::duration sceneTime{};
         Clock::duration plainTime{};
         Clock::duration drawTime{};
+        int step = 0;
         for (auto _ : state) {
             const auto t0 = Clock::now();
+            if (walking)
+                scene.Walk(++step);
             window.PumpEvents(app.GetEngine());
             app.Step();
             const auto drawn = Clock::now();
@@ -320,9 +335,14 @@ void BM_StationSceneVsPlainQuads(benchmark::State& state) {
 void BM_StationSceneVsPlainQuadsDefaultDriver(benchmark::State& state) {
     SceneVsPlainQuads(state, "");
 }
+// As in play: the local player walks, its light cast again every frame.
+void BM_StationSceneWalkingVsPlainQuads(benchmark::State& state) {
+    SceneVsPlainQuads(state, "software", true);
+}
 
 BENCHMARK(BM_StationSceneVsPlainQuads)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StationSceneVsPlainQuadsDefaultDriver)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StationSceneWalkingVsPlainQuads)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace vexor

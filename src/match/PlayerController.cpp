@@ -209,6 +209,30 @@ void PlayerController::SetAsCrew() {
         label->color = Palette::AgentNameChatColor;
 }
 
+std::optional<NameTag> PlayerController::Tag() const {
+    // A glyph of the tag's sans face is about this much of its size wide.
+    static constexpr float kGlyphWidth = 0.55f;
+    const engine::Text* name = _playerNameLabel.Get();
+    if (!name || name->text.empty() || !name->GetNode().ActiveInHierarchy())
+        return std::nullopt;
+    const Vec3 at = name->GetNode().WorldPosition();
+    const float em = name->fontSize * std::fabs(name->GetNode().LossyScale().x);
+    const float width = static_cast<float>(name->text.size()) * em * kGlyphWidth;
+    // The number sits a line above the name: the tag spans both.
+    return NameTag{{at.x, at.y + em * 0.5f}, {width / 2, em * 1.1f}};
+}
+
+float PlayerController::TagAlpha() const {
+    const engine::Text* name = _playerNameLabel.Get();
+    return name ? name->color.a : 1.0f;
+}
+
+void PlayerController::SetTagAlpha(float alpha) {
+    for (engine::Text* label : {_playerNameLabel.Get(), _playerNumberLabel.Get()})
+        if (label)
+            label->SetAlpha(alpha);
+}
+
 void PlayerController::SetSpawnPosition(Vec2 position) {
     _spawnPosition = position;
     SetPosition({position.x, position.y, 0});

@@ -18,6 +18,7 @@
 #include "engine/scene/SpriteRenderer.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/VirtualJoystick.h"
+#include "match/NameTags.h"
 #include "match/SensedPlayer.h"
 #include "net/game/SnapshotManager.h"
 #include "schema/game_generated.h"
@@ -91,6 +92,11 @@ class PlayerController final : public engine::Behaviour, public SensedPlayer {
     void SetDeadBodyToPlayerColor(engine::Node& body) const;
     void SetAsVexor();
     void SetAsCrew();
+    // The name tag (number over name) in the world while it shows, and its
+    // opacity, which NameTagFader lowers where tags crowd.
+    std::optional<NameTag> Tag() const;
+    float TagAlpha() const;
+    void SetTagAlpha(float alpha);
     // Where the avatar stands when the scene begins and after every reset;
     // puts it there.
     void SetSpawnPosition(Vec2 position);

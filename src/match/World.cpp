@@ -19,6 +19,7 @@
 #include "engine/scene/ShadowCaster.h"
 #include "match/GameplayManager.h"
 #include "match/MatchSession.h"
+#include "match/NameTags.h"
 #include "match/PlayerController.h"
 #include "match/PlayerSensor.h"
 #include "match/VentSystem.h"
@@ -95,6 +96,7 @@ void World::Awake() {
     Subscribe(true);
     CollectAvatars();
     _sendSequence = 0;
+    GetNode().AddComponent<NameTagFader>();
 }
 
 // Slot k is child k, up to the first child that is no avatar.
