@@ -4,7 +4,11 @@
 #include <SDL_mixer.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstring>
+#include <fstream>
 #include <map>
 #include <numbers>
 #include <vector>
@@ -240,6 +244,52 @@ class MixerChannel final : public AudioChannel {
     bool _paused = false;
 };
 
+constexpr int kDefaultRate = 44100;
+
+std::uint32_t LittleEndian32(const unsigned char* bytes) {
+    return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | std::uint32_t(bytes[3]) << 24;
+}
+
+// The sample rate in a WAV file's format chunk; 0 when it has none.
+int WavRate(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::array<char, 12> riff{};
+    if (!in.read(riff.data(), riff.size()) || std::memcmp(riff.data(), "RIFF", 4) != 0 ||
+        std::memcmp(riff.data() + 8, "WAVE", 4) != 0)
+        return 0;
+    // The format chunk comes before the samples; a few chunks may precede it.
+    for (int chunk = 0; chunk < 16; ++chunk) {
+        std::array<unsigned char, 8> head{};
+        if (!in.read(reinterpret_cast<char*>(head.data()), head.size()))
+            return 0;
+        const std::uint32_t size = LittleEndian32(head.data() + 4);
+        if (std::memcmp(head.data(), "fmt ", 4) == 0) {
+            // Format tag and channels, then the rate.
+            std::array<unsigned char, 8> format{};
+            if (size < format.size() || !in.read(reinterpret_cast<char*>(format.data()), 8))
+                return 0;
+            return static_cast<int>(
+                std::min<std::uint32_t>(LittleEndian32(format.data() + 4), 1u << 30));
+        }
+        in.seekg(size + (size & 1), std::ios::cur);
+    }
+    return 0;
+}
+
+// The highest rate among the folder's clips, so none is resampled up (and
+// held at twice its size) nor down; SDL's default without clips.
+int ClipRate(const std::filesystem::path& clips) {
+    int rate = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(clips, error)) {
+        if (entry.path().extension() != ".wav")
+            continue;
+        if (const int clip = WavRate(entry.path()); clip >= 8000 && clip <= 192000)
+            rate = std::max(rate, clip);
+    }
+    return rate > 0 ? rate : kDefaultRate;
+}
+
 }  // namespace
 
 Result<std::unique_ptr<MixerAudioBackend>> MixerAudioBackend::Open(
@@ -247,7 +297,11 @@ Result<std::unique_ptr<MixerAudioBackend>> MixerAudioBackend::Open(
     using R = Result<std::unique_ptr<MixerAudioBackend>>;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         return R::Fail(std::string("no audio: ") + SDL_GetError());
-    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+    // The buffer holds at most as long as 1024 frames at 44.1 kHz (23 ms):
+    // a lower rate adds no latency.
+    const int rate = ClipRate(clips);
+    const int frames = std::bit_floor(static_cast<unsigned>(rate * 1024 / kDefaultRate));
+    if (Mix_OpenAudio(rate, MIX_DEFAULT_FORMAT, 2, frames) != 0) {
         std::string error = Mix_GetError();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return R::Fail("no audio device: " + error);

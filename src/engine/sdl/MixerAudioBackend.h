@@ -19,8 +19,9 @@ namespace vexor::engine::sdl {
 // extension. Main thread only.
 class MixerAudioBackend final : public AudioBackend {
   public:
-    // Opens the default audio device (SDL_AUDIODRIVER=dummy for silence)
-    // and loads every .wav file of `clips` (a missing folder loads nothing).
+    // Opens the default audio device (SDL_AUDIODRIVER=dummy for silence) at
+    // the highest sample rate of the .wav files in `clips` (44.1 kHz without
+    // any) and loads every one of them (a missing folder loads nothing).
     static Result<std::unique_ptr<MixerAudioBackend>> Open(const std::filesystem::path& clips);
     ~MixerAudioBackend() override;
 

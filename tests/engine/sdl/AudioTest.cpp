@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cstdint>
 #include <fstream>
+#include <iterator>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -148,6 +150,56 @@ TEST_F(MixerTest, ConvertedClipHoldsOnlyItsSamples) {
     EXPECT_LT(static_cast<double>(grown), 1.5 * samples) << grown << " bytes for " << samples;
     ASSERT_TRUE(_backend->ClipLength("long"));
     EXPECT_NEAR(*_backend->ClipLength("long"), kSeconds, 0.01f);
+}
+
+// The mixer runs at the clips' own rate (the highest of them), so the game's
+// 22,050 Hz clips are not held resampled at twice their size; every clip
+// keeps its length (its pitch) whatever the device's rate.
+TEST(MixerRateTest, OpensAtTheHighestRateOfItsClips) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    struct Case {
+        const char* name;
+        std::vector<int> rates;
+        bool listChunkFirst;
+        int opened;
+    };
+    const Case cases[] = {
+        {"one rate", {22050, 22050}, false, 22050},
+        {"mixed rates", {22050, 44100, 11025}, false, 44100},
+        {"format chunk after another", {16000}, true, 16000},
+        {"no clips", {}, false, 44100},
+    };
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("vexor-mixer-rate-" + std::to_string(::getpid()));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        for (std::size_t i = 0; i < c.rates.size(); ++i)
+            WriteWav(dir / ("clip" + std::to_string(i) + ".wav"), 0.2f, c.rates[i]);
+        if (c.listChunkFirst) {
+            // A LIST chunk between the RIFF header and the format chunk.
+            std::ifstream in(dir / "clip0.wav", std::ios::binary);
+            std::string bytes((std::istreambuf_iterator<char>(in)), {});
+            bytes.insert(12, std::string("LIST\x03\0\0\0abc\0", 12));
+            std::ofstream(dir / "clip0.wav", std::ios::binary) << bytes;
+        }
+        auto backend = MixerAudioBackend::Open(dir);
+        if (!backend)
+            GTEST_SKIP() << backend.error();
+        int frequency = 0;
+        Uint16 format = 0;
+        int channels = 0;
+        ASSERT_NE(Mix_QuerySpec(&frequency, &format, &channels), 0);
+        EXPECT_EQ(frequency, c.opened);
+        EXPECT_EQ(backend.value()->ClipCount(), c.rates.size());
+        for (std::size_t i = 0; i < c.rates.size(); ++i) {
+            const auto length = backend.value()->ClipLength("clip" + std::to_string(i));
+            ASSERT_TRUE(length);
+            EXPECT_NEAR(*length, 0.2f, 0.01f) << "at " << c.rates[i] << " Hz";
+        }
+    }
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
