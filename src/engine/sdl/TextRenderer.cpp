@@ -169,25 +169,33 @@ TextRenderer::TextRenderer(SDL_Renderer& renderer, std::vector<FontFace> faces)
 TextRenderer::~TextRenderer() {
     for (auto& [key, cached] : _labels)
         SDL_DestroyTexture(cached.label.texture);
-    for (auto& [key, font] : _fonts)
-        TTF_CloseFont(font);
+    for (auto& [key, sized] : _fonts)
+        TTF_CloseFont(sized.font);
 }
 
 TTF_Font* TextRenderer::Font(std::size_t face, int pixelSize, bool rightToLeft) {
-    const FontKey key{face, pixelSize, rightToLeft};
-    auto it = _fonts.find(key);
-    if (it != _fonts.end())
-        return it->second;
-    TTF_Font* font = TTF_OpenFont(_faces[face].file.c_str(), pixelSize);
-    if (!font) {
-        Log::Warning("render", "font ", _faces[face].file.string(),
-                     " unreadable: ", TTF_GetError());
-    } else if (rightToLeft) {
-        TTF_SetFontScriptName(font, "Arab");
-        TTF_SetFontDirection(font, TTF_DIRECTION_RTL);
+    auto [it, added] = _fonts.try_emplace(FontKey{face, rightToLeft});
+    SizedFont& sized = it->second;
+    if (added) {
+        sized.font = TTF_OpenFont(_faces[face].file.c_str(), pixelSize);
+        sized.pixelSize = pixelSize;
+        if (!sized.font) {
+            Log::Warning("render", "font ", _faces[face].file.string(),
+                         " unreadable: ", TTF_GetError());
+        } else if (rightToLeft) {
+            TTF_SetFontScriptName(sized.font, "Arab");
+            TTF_SetFontDirection(sized.font, TTF_DIRECTION_RTL);
+        }
     }
-    _fonts.emplace(key, font);
-    return font;
+    if (!sized.font || sized.pixelSize == pixelSize)
+        return sized.font;
+    if (TTF_SetFontSize(sized.font, pixelSize) != 0) {
+        Log::Warning("render", "font ", _faces[face].file.string(), " has no size ", pixelSize,
+                     ": ", TTF_GetError());
+        return nullptr;
+    }
+    sized.pixelSize = pixelSize;
+    return sized.font;
 }
 
 std::vector<std::size_t> TextRenderer::FacesOf(std::span<const std::string> fallbacks) {

@@ -77,9 +77,16 @@ class TextRenderer {
     };
 
     void DropOlderThan(std::uint64_t frames);
-    // One font per face, size and direction.
-    using FontKey = std::tuple<std::size_t, int, bool>;
+    // One font per face and direction, set to each size as it is asked for:
+    // a font per size held its own copy of the face's tables and glyphs.
+    using FontKey = std::tuple<std::size_t, bool>;
+    struct SizedFont {
+        TTF_Font* font = nullptr;
+        int pixelSize = 0;
+    };
 
+    // The face's font at `pixelSize` until the next call; null when it
+    // cannot be had.
     TTF_Font* Font(std::size_t face, int pixelSize, bool rightToLeft);
     // The primary face, then the label's fallbacks', then the renderer's
     // (each face added on first use).
@@ -93,7 +100,7 @@ class TextRenderer {
 
     SDL_Renderer& _renderer;
     std::vector<FontFace> _faces;
-    std::map<FontKey, TTF_Font*> _fonts;
+    std::map<FontKey, SizedFont> _fonts;
     std::map<std::string, CachedLabel, std::less<>> _labels;
     // The cache key of the label looked up last, kept so a lookup that
     // finds its label allocates nothing.
