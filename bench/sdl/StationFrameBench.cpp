@@ -4,7 +4,9 @@
 // (the sprites, images and labels the scene's frame has on screen, at their very rectangles) with
 // nothing else. Both run in one loop, a frame of each per iteration, so load on the machine hits
 // both alike; the ratio of their frame times is the renderer's overhead (node walk, sorting,
-// vision, layout, text). Once warm, the scene's frames must not touch the heap.
+// vision, layout, text). Once warm, the scene's frames must not touch the heap. A third case
+// has the local player walk, as in play: its light and the camera move, so the darkness is
+// drawn again every frame.
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>

@@ -145,8 +145,10 @@ struct SceneRenderer::Storage {
     std::vector<Canvas*> canvases;
     std::vector<const Light2D*> found;
     std::vector<Light> lights;
-    std::vector<SDL_Vertex> vertices;
-    std::vector<int> indices;
+    // A light's polygon in the darkness layer's texels, and where a row
+    // of texels crosses it.
+    std::vector<Vec2> points;
+    std::vector<float> crossings;
 };
 
 SceneRenderer::SceneRenderer(SDL_Renderer& renderer, std::filesystem::path images, UiScale scale)
@@ -394,23 +396,21 @@ bool SceneRenderer::MakeDarkness(Vec2 window) {
         SDL_DestroyTexture(_darkness);
     _darknessDrawn = false;
     _darknessSize = window;
-    _darkness =
-        SDL_CreateTexture(&_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                          std::max(1, static_cast<int>(std::ceil(window.x * kDarknessScale))),
-                          std::max(1, static_cast<int>(std::ceil(window.y * kDarknessScale))));
+    _layerWidth = std::max(1, static_cast<int>(std::ceil(window.x * kDarknessScale)));
+    _layerHeight = std::max(1, static_cast<int>(std::ceil(window.y * kDarknessScale)));
+    _darkness = SDL_CreateTexture(&_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                  _layerWidth, _layerHeight);
     if (!_darkness) {
         Log::Error("render", "no darkness layer: ", SDL_GetError());
         return false;
     }
     SDL_SetTextureBlendMode(_darkness, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(_darkness, SDL_ScaleModeLinear);
-    int w = 0;
-    int h = 0;
-    SDL_QueryTexture(_darkness, nullptr, nullptr, &w, &h);
-    _tileColumns = (w + kTileTexels - 1) / kTileTexels;
-    _tiles.assign(static_cast<std::size_t>(_tileColumns * ((h + kTileTexels - 1) / kTileTexels)),
-                  Tile::Mixed);
-    _band.resize(static_cast<std::size_t>(w * (kTileTexels + 2)));
+    _tileColumns = (_layerWidth + kTileTexels - 1) / kTileTexels;
+    _tiles.assign(
+        static_cast<std::size_t>(_tileColumns * ((_layerHeight + kTileTexels - 1) / kTileTexels)),
+        Tile::Mixed);
+    _alpha.assign(static_cast<std::size_t>(_layerWidth * _layerHeight), 0);
     return true;
 }
 
@@ -443,93 +443,110 @@ bool SceneRenderer::LightsMoved() {
 }
 
 // The darkness over the whole view, lifted inside each light's polygon: fully
-// lit near the light, fading out towards its radius.
+// lit near the light, fading out towards its radius. Each light overwrites
+// the darkness under its polygon.
 void SceneRenderer::ShadeDarkness() {
-    SDL_SetRenderTarget(&_renderer, _darkness);
-    SDL_SetRenderDrawBlendMode(&_renderer, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(&_renderer, 0, 0, 0, Byte(kDarkness));
-    SDL_RenderClear(&_renderer);
-    std::vector<SDL_Vertex>& vertices = _storage->vertices;
-    std::vector<int>& indices = _storage->indices;
-    for (std::size_t l = 0; l < _lightCount; ++l) {
-        const std::vector<Vec2>& polygon = _polygons[l];
-        if (polygon.size() < 3)
-            continue;
-        // The polygon fans out from where the light sees from.
-        const Vec2 origin = _eyes[l];
-        const float radius = _litLights[l].radius;
-        vertices.clear();
-        indices.clear();
-        const auto vertex = [&](Vec2 world, float darkness) {
-            const Vec2 s = _view.ToScreen(world) * kDarknessScale;
-            vertices.push_back({{s.x, s.y}, {0, 0, 0, Byte(darkness)}, {0, 0}});
-        };
-        // The centre, then an inner (fully lit) and an outer point per vertex.
-        vertex(origin, 0);
-        const float lit = radius * kFullyLit;
-        for (Vec2 point : polygon) {
-            const Vec2 d = point - origin;
-            const float distance = std::hypot(d.x, d.y);
-            const float k = distance > lit ? lit / distance : 1;
-            const float fade = std::clamp((distance - lit) / (radius - lit), 0.0f, 1.0f);
-            vertex(origin + d * k, 0);
-            vertex(point, kDarkness * fade);
-        }
-        const int n = static_cast<int>(polygon.size());
-        for (int i = 0; i < n; ++i) {
-            const int j = (i + 1) % n;
-            const int inner = 1 + 2 * i;
-            const int outer = inner + 1;
-            const int nextInner = 1 + 2 * j;
-            const int nextOuter = nextInner + 1;
-            indices.insert(indices.end(), {0, inner, nextInner, inner, outer, nextOuter, inner,
-                                           nextOuter, nextInner});
-        }
-        SDL_RenderGeometry(&_renderer, nullptr, vertices.data(), static_cast<int>(vertices.size()),
-                           indices.data(), static_cast<int>(indices.size()));
+    std::fill(_alpha.begin(), _alpha.end(), Byte(kDarkness));
+    for (std::size_t l = 0; l < _lightCount; ++l)
+        ShadeLight(_polygons[l], _eyes[l], _litLights[l].radius);
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(_darkness, nullptr, &pixels, &pitch) != 0) {
+        Log::Error("render", "darkness layer not writable: ", SDL_GetError());
+        return;
     }
+    for (int y = 0; y < _layerHeight; ++y) {
+        auto* row =
+            reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) + y * pitch);
+        const std::uint8_t* alpha = &_alpha[static_cast<std::size_t>(y * _layerWidth)];
+        std::transform(alpha, alpha + _layerWidth, row,
+                       [](std::uint8_t a) { return std::uint32_t{a} << 24; });
+    }
+    SDL_UnlockTexture(_darkness);
     SortTiles();
-    SDL_SetRenderTarget(&_renderer, nullptr);
     _darknessDrawn = true;
+}
+
+// The polygon filled row by row in the layer's texels, each texel as far
+// into the fade as it lies from the eye (the polygon is star-shaped around
+// it, so the fade follows every ray out to where a wall cuts it).
+void SceneRenderer::ShadeLight(const std::vector<Vec2>& polygon, Vec2 eye, float radius) {
+    if (polygon.size() < 3)
+        return;
+    std::vector<Vec2>& points = _storage->points;
+    std::vector<float>& crossings = _storage->crossings;
+    points.clear();
+    float top = INFINITY;
+    float bottom = -INFINITY;
+    for (Vec2 point : polygon) {
+        points.push_back(_view.ToScreen(point) * kDarknessScale);
+        top = std::min(top, points.back().y);
+        bottom = std::max(bottom, points.back().y);
+    }
+    const Vec2 centre = _view.ToScreen(eye) * kDarknessScale;
+    const float scale = _view.pixelsPerUnit * kDarknessScale;
+    const float outer = radius * scale;
+    const float lit = outer * kFullyLit;
+    const int first = std::max(0, static_cast<int>(std::floor(top)));
+    const int last = std::min(_layerHeight - 1, static_cast<int>(std::ceil(bottom)));
+    for (int y = first; y <= last; ++y) {
+        const float middle = static_cast<float>(y) + 0.5f;
+        crossings.clear();
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            const Vec2 a = points[i];
+            const Vec2 b = points[(i + 1) % points.size()];
+            if ((a.y <= middle) != (b.y <= middle))
+                crossings.push_back(a.x + (middle - a.y) * (b.x - a.x) / (b.y - a.y));
+        }
+        std::sort(crossings.begin(), crossings.end());
+        std::uint8_t* row = &_alpha[static_cast<std::size_t>(y * _layerWidth)];
+        const float dy = middle - centre.y;
+        for (std::size_t i = 0; i + 1 < crossings.size(); i += 2) {
+            const int from = std::max(0, static_cast<int>(std::ceil(crossings[i] - 0.5f)));
+            const int to =
+                std::min(_layerWidth, static_cast<int>(std::ceil(crossings[i + 1] - 0.5f)));
+            for (int x = from; x < to; ++x) {
+                const float dx = static_cast<float>(x) + 0.5f - centre.x;
+                const float squared = dx * dx + dy * dy;
+                row[x] = squared <= lit * lit
+                             ? 0
+                             : Byte(kDarkness *
+                                    std::min(1.0f, (std::sqrt(squared) - lit) / (outer - lit)));
+            }
+        }
+    }
 }
 
 // A tile is clear or dark only when its texels and the ring of texels
 // around it all are: the smooth stretch mixes each pixel with its
 // neighbours, so a uniform tile beside a mixed one looks the same filled.
 void SceneRenderer::SortTiles() {
-    int w = 0;
-    int h = 0;
-    SDL_QueryTexture(_darkness, nullptr, nullptr, &w, &h);
-    const std::uint32_t dark = std::uint32_t{Byte(kDarkness)} << 24;
+    const std::uint8_t dark = Byte(kDarkness);
     const int rows = static_cast<int>(_tiles.size()) / std::max(1, _tileColumns);
     for (int row = 0; row < rows; ++row) {
         const int top = std::max(0, row * kTileTexels - 1);
-        const SDL_Rect band{0, top, w, std::min(h, (row + 1) * kTileTexels + 1) - top};
-        Tile* tiles = &_tiles[static_cast<std::size_t>(row * _tileColumns)];
-        if (SDL_RenderReadPixels(&_renderer, &band, SDL_PIXELFORMAT_ARGB8888, _band.data(),
-                                 w * 4) != 0) {
-            std::fill_n(tiles, _tileColumns, Tile::Mixed);
-            continue;
-        }
+        const int bottom = std::min(_layerHeight, (row + 1) * kTileTexels + 1);
         for (int column = 0; column < _tileColumns; ++column) {
             const int left = std::max(0, column * kTileTexels - 1);
-            const int right = std::min(w, (column + 1) * kTileTexels + 1);
-            const std::uint32_t first = _band[static_cast<std::size_t>(left)];
+            const int right = std::min(_layerWidth, (column + 1) * kTileTexels + 1);
+            const std::uint8_t first = _alpha[static_cast<std::size_t>(top * _layerWidth + left)];
             bool uniform = first == 0 || first == dark;
-            for (int y = 0; uniform && y < band.h; ++y) {
-                const std::uint32_t* line = &_band[static_cast<std::size_t>(y * w)];
+            for (int y = top; uniform && y < bottom; ++y) {
+                const std::uint8_t* line = &_alpha[static_cast<std::size_t>(y * _layerWidth)];
                 uniform = std::all_of(line + left, line + right,
-                                      [first](std::uint32_t texel) { return texel == first; });
+                                      [first](std::uint8_t texel) { return texel == first; });
             }
-            tiles[column] = !uniform ? Tile::Mixed : first == 0 ? Tile::Clear : Tile::Dark;
+            _tiles[static_cast<std::size_t>(row * _tileColumns + column)] = !uniform ? Tile::Mixed
+                                                                            : first == 0
+                                                                                ? Tile::Clear
+                                                                                : Tile::Dark;
         }
     }
 }
 
 void SceneRenderer::CompositeDarkness() {
-    int w = 0;
-    int h = 0;
-    SDL_QueryTexture(_darkness, nullptr, nullptr, &w, &h);
+    const int w = _layerWidth;
+    const int h = _layerHeight;
     // The window pixel where a texel column or row begins: neighbouring
     // tiles share their edges.
     const auto edge = [](int texel, int texels, float pixels) {

@@ -113,7 +113,7 @@ class SceneRenderer {
     bool LightsMoved();
     bool MakeDarkness(Vec2 window);
     void ShadeDarkness();
-    // Reads the layer back to sort its tiles; the target is the layer.
+    void ShadeLight(const std::vector<Vec2>& polygon, Vec2 eye, float radius);
     void SortTiles();
     // Draws the layer over the view: dark tiles filled, clear ones skipped.
     void CompositeDarkness();
@@ -161,12 +161,16 @@ class SceneRenderer {
     WorldView _view;
     SDL_Texture* _darkness = nullptr;
     Vec2 _darknessSize;
-    // What each tile of the darkness layer holds, row by row, and one row of
-    // tiles read back (with a texel above and below).
+    // The darkness layer's size in texels, their darkness (drawn on the
+    // CPU: SDL's software triangles cost their whole bounding box, which
+    // for the thin slices of a light is many times their area), and what
+    // each tile of it holds, row by row.
+    int _layerWidth = 0;
+    int _layerHeight = 0;
+    std::vector<std::uint8_t> _alpha;
     enum class Tile : std::uint8_t { Clear, Dark, Mixed };
     std::vector<Tile> _tiles;
     int _tileColumns = 0;
-    std::vector<std::uint32_t> _band;
     bool _darknessDrawn = false;
     std::vector<Occluder> _occluders;
     std::vector<Occluder> _litOccluders;
