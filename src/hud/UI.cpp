@@ -669,17 +669,30 @@ engine::Routine UI::StartShareIntent() {
 
 // --- Click handlers ----------------------------------------------------------
 
+// While a meeting holds the screen the HUD beneath it takes no presses: its
+// keys would otherwise act behind the meeting (open the map, report, kill).
+bool UI::ActionsBlocked() const {
+    const match::World* world = match::World::i();
+    return world && world->UIBusy();
+}
+
 void UI::OnClickKill() {
+    if (ActionsBlocked())
+        return;
     if (ActionButton* kill = buttons.kill.Get())
         kill->OnAction();
 }
 
 void UI::OnClickSabotage() {
+    if (ActionsBlocked())
+        return;
     if (ActionButton* sabotage = buttons.sabotage.Get())
         sabotage->OnAction();
 }
 
 void UI::OnClickVent() {
+    if (ActionsBlocked())
+        return;
     if (ActionButton* report = buttons.report.Get())
         report->Hide();
     for (const auto& cleared : {buttons.kill, buttons.use})
@@ -690,36 +703,50 @@ void UI::OnClickVent() {
 }
 
 void UI::OnClickDoTask() {
+    if (ActionsBlocked())
+        return;
     if (ActionButton* use = buttons.use.Get())
         use->OnAction();
 }
 
 void UI::OnClickReport() {
+    if (ActionsBlocked())
+        return;
     if (ActionButton* report = buttons.report.Get())
         report->OnAction();
 }
 
 void UI::OnClickCamera() {
+    if (ActionsBlocked())
+        return;
     if (ActionButton* camera = buttons.camera.Get())
         camera->OnAction();
 }
 
 void UI::OnClickRadar() {
+    if (ActionsBlocked())
+        return;
     if (ActionButton* radar = buttons.radar.Get())
         radar->OnAction();
 }
 
 void UI::OnClickEmergency() {
+    if (ActionsBlocked())
+        return;
     if (ActionButton* emergency = buttons.emergency.Get())
         emergency->OnAction();
 }
 
 void UI::OnClickChat() {
+    if (ActionsBlocked())
+        return;
     if (links.openChat)
         links.openChat();
 }
 
 void UI::OnClickMap() {
+    if (ActionsBlocked())
+        return;
     if (ActionButton* map = buttons.map.Get())
         map->OnAction();
 }

@@ -162,6 +162,7 @@ class UI final : public engine::Behaviour, public match::MatchHud {
     void OnDestroy() override;
 
   private:
+    bool ActionsBlocked() const;
     void Subscribe(bool listen);
     void OnPlayerJoined(const core::EventDataPtr& data);
     void OnPlayerLeft(const core::EventDataPtr& data);

@@ -184,6 +184,29 @@ TEST_F(HudButtonsTest, PressesOnEmptyButtonsSendNothing) {
     EXPECT_EQ(ui->buttons.use.Get()->GetSensorDataCount(), 0);
 }
 
+// A meeting covers the HUD: its keys neither report, nor open the map, until
+// the meeting screen has closed.
+TEST_F(HudButtonsTest, AMeetingOnScreenBlocksTheHudsPresses) {
+    StartGame(false);
+    int maps = 0;
+    ui->links.showWorldMap = [&](bool, MapMode) { ++maps; };
+    Sense(true, Kind::DeadBody, 4, Object("Body", 0, 0));
+    flatbuffers::FlatBufferBuilder fbb;
+    fbb.Finish(UDPPackets::CreateEmergencyMeetingInfo(fbb, 2, 10));
+    world->OnEmergencyMeetingBroadcast({fbb.GetBufferPointer(), fbb.GetSize()});
+    ASSERT_TRUE(world->UIBusy());
+    ui->OnClickReport();
+    ui->OnClickMap();
+    EXPECT_EQ(sink.LastPlayer<UDPPackets::ReportBody>(protocol::GameUDPEndpoints::ReportBody), -1);
+    EXPECT_EQ(maps, 0);
+
+    core::EventManager::i()->Dispatch(core::EventNames::ChatUIHidden);
+    ui->OnClickMap();
+    ui->OnClickReport();
+    EXPECT_EQ(maps, 1);
+    EXPECT_EQ(sink.LastPlayer<UDPPackets::ReportBody>(protocol::GameUDPEndpoints::ReportBody), 4);
+}
+
 TEST_F(HudButtonsTest, TheVentButtonEntersAndLeavesWithItsOwnLook) {
     StartGame(true);
     engine::Node& vent = Object("Vent3", 1, 0);
