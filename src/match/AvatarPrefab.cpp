@@ -31,9 +31,9 @@ constexpr float kLabelScale = 0.01f;
 constexpr Vec3 kLabelsPosition{0, 0.6f, 0};
 constexpr Vec2 kLabelsSize{320, 140};
 constexpr float kNameFontSize = 28;
-constexpr float kNumberFontSize = 20;
+constexpr float kNumberFontSize = 28;  // 14 px at 720p, the smallest text we draw
 constexpr Vec2 kNamePosition{0, 15};
-constexpr Vec2 kNumberPosition{0, 43};
+constexpr Vec2 kNumberPosition{0, 45};
 constexpr float kPetScale = 0.45f;
 
 void AddSorter(engine::Node& node, engine::Node& feet, int offset) {

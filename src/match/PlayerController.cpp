@@ -257,8 +257,10 @@ void PlayerController::ConvertToGhost() {
     }
     if (auto* hat = _playerHat.Get())
         hat->GetNode().SetActive(false);
-    if (auto* body = _bodySprite.Get())
+    if (auto* body = _bodySprite.Get()) {
+        body->sprite = std::string(kGhostSprite);
         body->SetAlpha(kGhostAlpha);
+    }
     RestartAnimator("Death");
     if (auto* current = pet.Get()) {
         current->SetPlayerDead();

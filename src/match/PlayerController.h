@@ -51,6 +51,7 @@ class PlayerController final : public engine::Behaviour, public SensedPlayer {
     static constexpr float kWalkSpeed = 5;
     static constexpr int kIdleFramesToStop = 5;
     static constexpr float kGhostAlpha = 0.5f;
+    static constexpr std::string_view kGhostSprite = "ghost";  // the wavy-bottomed body
     static constexpr int kGhostSortingOrder = 10000;
     static constexpr int kGhostLabelSortingOrder = 11000;
 

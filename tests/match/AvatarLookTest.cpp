@@ -152,6 +152,7 @@ TEST_F(AvatarLookTest, AGhostDrawsAboveTheLivingOnItsOwnLayer) {
     EXPECT_EQ(avatar.GetNode().Layer(), app.GetEngine().NameToLayer("Ghosts"));
     EXPECT_FALSE(Hat().GetNode().ActiveSelf());
     EXPECT_EQ(Body().Alpha(), match::PlayerController::kGhostAlpha);
+    EXPECT_EQ(Body().sprite, match::PlayerController::kGhostSprite);
     EXPECT_EQ(avatar.GetComponent<engine::Animator>()->CurrentState().name, "Death");
     for (auto* sorter : Part(match::PlayerController::kSpritePath)
                             .GetComponentsInChildren<presentation::ZOrderSorter>(true)) {
