@@ -111,6 +111,14 @@ constexpr int kTileTexels = 16;
 // renderer blends a smooth stretch through scratch surfaces, and smaller
 // than glibc's threshold for pages of their own they reuse the heap.
 constexpr int kMaxStretchTiles = 30;
+// A whole texel index from 0 to `last`, from any float (far off the view,
+// a picture's or a light's texels lie beyond what an int holds).
+int Texel(float at, int last) {
+    if (!(at > 0))
+        return 0;  // NaN too
+    return static_cast<int>(std::min(at, static_cast<float>(std::max(0, last))));
+}
+
 // Pictures this many pixels or more are worth filling their middle; their
 // textures are searched for one up to this many texels.
 constexpr float kMinCoredPixels = 64 * 64;
@@ -487,8 +495,8 @@ void SceneRenderer::ShadeLight(const std::vector<Vec2>& polygon, Vec2 eye, float
     const float scale = _view.pixelsPerUnit * kDarknessScale;
     const float outer = radius * scale;
     const float lit = outer * kFullyLit;
-    const int first = std::max(0, static_cast<int>(std::floor(top)));
-    const int last = std::min(_layerHeight - 1, static_cast<int>(std::ceil(bottom)));
+    const int first = Texel(std::floor(top), _layerHeight);
+    const int last = Texel(std::ceil(bottom), _layerHeight - 1);
     for (int y = first; y <= last; ++y) {
         const float middle = static_cast<float>(y) + 0.5f;
         crossings.clear();
@@ -502,9 +510,8 @@ void SceneRenderer::ShadeLight(const std::vector<Vec2>& polygon, Vec2 eye, float
         std::uint8_t* row = &_alpha[static_cast<std::size_t>(y * _layerWidth)];
         const float dy = middle - centre.y;
         for (std::size_t i = 0; i + 1 < crossings.size(); i += 2) {
-            const int from = std::max(0, static_cast<int>(std::ceil(crossings[i] - 0.5f)));
-            const int to =
-                std::min(_layerWidth, static_cast<int>(std::ceil(crossings[i + 1] - 0.5f)));
+            const int from = Texel(std::ceil(crossings[i] - 0.5f), _layerWidth);
+            const int to = Texel(std::ceil(crossings[i + 1] - 0.5f), _layerWidth);
             for (int x = from; x < to; ++x) {
                 const float dx = static_cast<float>(x) + 0.5f - centre.x;
                 const float squared = dx * dx + dy * dy;
@@ -846,8 +853,12 @@ SceneRenderer::Core SceneRenderer::FindCore(SDL_Texture* texture) {
         const int downWidth = std::min(right, down.second) - std::max(left, down.first);
         if (upWidth <= 0 && downWidth <= 0)
             break;
-        const auto next = upWidth >= downWidth ? up : down;
-        (upWidth >= downWidth ? top : bottom) += upWidth >= downWidth ? -1 : 1;
+        const bool upwards = upWidth >= downWidth;
+        const auto next = upwards ? up : down;
+        if (upwards)
+            --top;
+        else
+            ++bottom;
         left = std::max(left, next.first);
         right = std::min(right, next.second);
     }
@@ -860,7 +871,7 @@ SceneRenderer::Core SceneRenderer::FindCore(SDL_Texture* texture) {
 bool SceneRenderer::DrawCored(std::string_view id, SDL_Texture* texture, const ScreenRect& rect,
                               Color color, double angle) {
     if (!texture || texture == _solid || std::remainder(angle, 360.0) != 0 ||
-        rect.w * rect.h < kMinCoredPixels || rect.x < 0 || rect.y < 0 ||
+        !(rect.w * rect.h >= kMinCoredPixels) || rect.x < 0 || rect.y < 0 ||
         rect.x + rect.w > _view.window.x || rect.y + rect.h > _view.window.y || Byte(color.a) == 0)
         return false;
     auto it = _cores.find(id);
@@ -925,10 +936,10 @@ bool SceneRenderer::ClipToView(Copy& copy, double angle, bool flipX, bool flipY)
         return false;
     const float texelW = t.w / static_cast<float>(copy.source.w);
     const float texelH = t.h / static_cast<float>(copy.source.h);
-    const int first = std::max(0, static_cast<int>(std::floor(low.x / texelW)));
-    const int last = std::min(copy.source.w, static_cast<int>(std::ceil(high.x / texelW)));
-    const int top = std::max(0, static_cast<int>(std::floor(low.y / texelH)));
-    const int bottom = std::min(copy.source.h, static_cast<int>(std::ceil(high.y / texelH)));
+    const int first = Texel(std::floor(low.x / texelW), copy.source.w);
+    const int last = Texel(std::ceil(high.x / texelW), copy.source.w);
+    const int top = Texel(std::floor(low.y / texelH), copy.source.h);
+    const int bottom = Texel(std::ceil(high.y / texelH), copy.source.h);
     if (last <= first || bottom <= top)
         return false;
     // Mirrored, the texels on the left of the frame come from the right.

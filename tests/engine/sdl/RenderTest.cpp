@@ -422,6 +422,21 @@ TEST_F(RenderTest, CutAndFilledPicturesLandWhereTheWholeWould) {
     EXPECT_FALSE(Near(F().At(320, 180 + 52), kBlue));
 }
 
+// Sizes and places beyond what a pixel index holds draw nothing amiss.
+TEST_F(RenderTest, PicturesOfNoSizeOrFarAwayDrawNothing) {
+    Sprite("Floor", "square", {0, 0}, {20, 12}, {0, 0, 0, 1}, -1);
+    Sprite("NoWidth", "wall", {0, 0}, {NAN, 2}, {1, 0, 0, 1});
+    Sprite("FarAway", "wall", {1e30f, 0}, {4, 4}, {1, 0, 0, 1})
+        .GetNode()
+        .SetLocalRotation({0, 0, 30});
+    Sprite("Specks", "wall", {0, 0}, {1e-30f, 1e-30f}, {1, 0, 0, 1});
+    Node* light = Engine().CreateNode("Light");
+    light->SetLocalPosition({1e30f, 0, 0});
+    light->AddComponent<Light2D>()->radius = 3;
+    F().Frame();
+    EXPECT_FALSE(Near(F().At(320, 180), kRed));
+}
+
 // A task console outlined as the task manager does it: a clear band around
 // the shape while in reach, a hairline or nothing otherwise, grey while the
 // control room's sabotage greys the world.
