@@ -50,6 +50,7 @@ MatchFlow::MatchFlow(engine::Application& app, PlayRequest request, MatchScreens
     Subscribe(true);
     _watch = _app.GetEngine().AddHook(engine::FramePhase::BeginFrame, [this] {
         WatchPopups();
+        LeaveEndScreen();
         AskForMatch();
     });
 }
@@ -139,6 +140,19 @@ void MatchFlow::BuildGameScene(engine::Engine& engine) {
     }
     if (auto* end = world->GetNode().GetComponentInChildren<match::LogStartEndScreen>(true))
         end->onFinished = [this](const core::EventGameEndData&) { Finish(0); };
+    _endScreen = dynamic_cast<hud::GameStartEndUI*>(world->GetGameStartEndUI());
+}
+
+// A window told to quit after the game takes the end screen's tap itself
+// once the result is shown in full: the match is played to its very end.
+void MatchFlow::LeaveEndScreen() {
+    hud::GameStartEndUI* screen = _endScreen.Get();
+    if (!_request.exitAfterGame || _finished || _leavingEndScreen || !screen ||
+        hud::GameStartEndUI::UIMainView != hud::GameStartEndUI::MainView::GameEnd ||
+        !screen->GameEndAnimationEnded())
+        return;
+    _leavingEndScreen = true;
+    screen->OnClickGameEndScreen();
 }
 
 // The world leaves the lobby; the wardrobe closes with it.

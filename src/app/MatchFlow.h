@@ -11,7 +11,9 @@
 #include "engine/scene/Application.h"
 #include "engine/scene/Engine.h"
 #include "engine/scene/Object.h"
+#include "engine/scene/Ref.h"
 #include "engine/scene/SceneManager.h"
+#include "hud/GameStartEndUI.h"
 
 namespace vexor::app {
 
@@ -22,8 +24,8 @@ namespace vexor::app {
 // world and the match state machine take over in the station scene with the
 // match's screens of `screens` (MatchScreens). The flow is over when the
 // match log printed the end (headless) or the end screen led back to the
-// main menu. Installs the client's adapters into the match and the
-// transport while it lives.
+// main menu (by itself once shown in full, with request.exitAfterGame). Installs the client's
+// adapters into the match and the transport while it lives.
 class MatchFlow final : public engine::Object {
   public:
     static constexpr std::string_view kMainMenuScene = "MainMenu";
@@ -49,6 +51,7 @@ class MatchFlow final : public engine::Object {
     void OnGameStarted(const core::EventDataPtr& data);
     void OnDeepLink(const core::EventDataPtr& data);
     void WatchPopups();
+    void LeaveEndScreen();
     void Finish(int exitCode);
     void Subscribe(bool listen);
 
@@ -59,6 +62,10 @@ class MatchFlow final : public engine::Object {
     // world and its screens.
     std::optional<content::StationMap> _station;
     engine::HookHandle _watch{};
+    // The window's end screen, left on its own when told to quit after the
+    // game (nobody taps it).
+    engine::Ref<hud::GameStartEndUI> _endScreen;
+    bool _leavingEndScreen = false;
     bool _profileLoaded = false;
     bool _asked = false;
     bool _entered = false;  // the game scene was built

@@ -17,8 +17,10 @@
 #include "engine/platform/PlatformHeadless.h"
 #include "engine/platform/Settings.h"
 #include "engine/scene/Application.h"
+#include "hud/GameStartEndUI.h"
 #include "hud/PopupManager.h"
 #include "hud/PopupPrefabs.h"
+#include "match/World.h"
 
 namespace vexor::app {
 namespace {
@@ -97,6 +99,34 @@ TEST_F(MatchFlowTest, BackFromARoomInAWindowThePlayerHasTheMenu) {
         EXPECT_EQ(app.GetEngine().Find("MainMenu") != nullptr,
                   screens == MatchScreens::Kind::Window);
         EXPECT_TRUE(flow->Finished());
+    }
+}
+
+// Nobody taps a window's end screen when told to quit after the game: the
+// flow leaves it once the result is shown in full, and only then.
+TEST_F(MatchFlowTest, AWindowToldToQuitLeavesTheEndScreenOnceItIsShown) {
+    for (const bool exitAfterGame : {true, false}) {
+        SCOPED_TRACE(exitAfterGame ? "exit after the game" : "the player taps");
+        flow.reset();
+        PlayRequest request;
+        request.kind = PlayRequest::Kind::Public;
+        request.exitAfterGame = exitAfterGame;
+        flow = std::make_unique<MatchFlow>(app.App(), request, MatchScreens::Kind::Window);
+        Enter(MatchFlow::kMainMenuScene);
+        Enter(MatchFlow::kGameScene);
+        ASSERT_NE(match::World::i(), nullptr);
+        auto* screen = dynamic_cast<hud::GameStartEndUI*>(match::World::i()->GetGameStartEndUI());
+        ASSERT_NE(screen, nullptr);
+        hud::GameStartEndUI::UIMainView = hud::GameStartEndUI::MainView::GameEnd;
+        app.Step();
+        app.Step();
+        EXPECT_FALSE(flow->Finished()) << "the result is still coming in";
+        screen->OnGameEndAnimationComplete();
+        app.Step();
+        app.Step();
+        app.Step();
+        EXPECT_EQ(flow->Finished(), exitAfterGame);
+        hud::GameStartEndUI::UIMainView = hud::GameStartEndUI::MainView::GameStart;
     }
 }
 
