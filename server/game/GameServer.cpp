@@ -80,9 +80,15 @@ void GameServer::StartThread() {
     if (_thread.joinable())
         return;
     _thread = std::jthread([this](std::stop_token stop) {
+        // Updates start every 8 ms: a sleep of 8 ms after each would leave a
+        // loaded server idle between updates that already ran late. The
+        // short pause after a late one lets the matchmaker's calls take the lock.
+        using namespace std::chrono_literals;
+        auto next = std::chrono::steady_clock::now();
         while (!stop.stop_requested()) {
             Update(UnixNow());
-            std::this_thread::sleep_for(std::chrono::milliseconds(8));
+            next = std::max(next + 8ms, std::chrono::steady_clock::now() + 1ms);
+            std::this_thread::sleep_until(next);
         }
     });
 }

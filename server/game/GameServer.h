@@ -74,8 +74,9 @@ class GameServer {
     // Network in, simulation, network out. `now` is in seconds on the clock
     // connect tokens use (unix time in production).
     void Update(double now);
-    // Or let the server drive itself: Update on a thread of its own, about
-    // every 8 ms, with the system clock in unix seconds, until StopThread.
+    // Or let the server drive itself: Update on a thread of its own, one
+    // starting every 8 ms (after a late one, at once but for a 1 ms pause),
+    // with the system clock in unix seconds, until StopThread.
     void StartThread();
     void StopThread();  // Stop stops it too
     static double UnixNow();
