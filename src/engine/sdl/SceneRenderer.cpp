@@ -809,7 +809,11 @@ SceneRenderer::Core SceneRenderer::FindCore(SDL_Texture* texture) {
     if (!scratch)
         return {};
     std::vector<std::uint32_t> texels(static_cast<std::size_t>(w * h));
+    // Switching targets resets the clip, which the draw in hand may need.
     SDL_Texture* target = SDL_GetRenderTarget(&_renderer);
+    const bool clipped = SDL_RenderIsClipEnabled(&_renderer);
+    SDL_Rect clip{};
+    SDL_RenderGetClipRect(&_renderer, &clip);
     SDL_SetRenderTarget(&_renderer, scratch);
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
     SDL_SetTextureColorMod(texture, 255, 255, 255);
@@ -819,6 +823,7 @@ SceneRenderer::Core SceneRenderer::FindCore(SDL_Texture* texture) {
                                            texels.data(), w * 4) == 0;
     SDL_SetTextureBlendMode(texture, blend);
     SDL_SetRenderTarget(&_renderer, target);
+    SDL_RenderSetClipRect(&_renderer, clipped ? &clip : nullptr);
     SDL_DestroyTexture(scratch);
     const std::uint32_t middle = texels[static_cast<std::size_t>(h / 2 * w + w / 2)];
     if (!read || middle >> 24 != 0xFF)
