@@ -134,6 +134,9 @@ ChatSystemUI::Parts BuildScreen(engine::Node& canvas) {
         SmallButton(chatPanel, "ChatButton", "SEND", {190, -235}, {90, 48}, kit::kAccentColour);
 
     engine::Node& overlay = Hidden(kit::Stretch(canvas, "Overlay"));
+    // A band under the big word, so the cards and chat lines behind it do not show through.
+    kit::Backdrop(kit::Box(overlay, "Band", {0, 0}, {1280, 150}), {0, 0, 0, 0.75f}).raycastTarget =
+        false;
     SizedLabel(overlay, "Text", "", {0, 0}, {1200, 120}, 72);
 
     parts.base = &Hidden(base);

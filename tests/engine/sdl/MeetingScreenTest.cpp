@@ -84,7 +84,11 @@ TEST_F(MeetingScreenTest, TheCardsShowEachPlayerInColourAndTheTallyMarksTheVoter
     _ui->AddNewMessage("I saw Cyra near the reactor", 0, 3);
     _ui->AddNewMessage(std::string(10 * 1024, 'z'), 0, 5);
     _ui->StartVotingSession(20);
-    Run(2.5, "meeting_voting");
+    Run(0.8, "meeting_overlay");
+    // The big word lies on a dark band: the light chat panel does not show around it.
+    EXPECT_LT(_fixture->At(590, 212).r, 100);
+    EXPECT_GT(_fixture->CountNear(320, 180, 300, 30, {255, 255, 255}, 60), 50) << "the word";
+    Run(1.7, "meeting_voting");
 
     // The panel over the dimmed station, the cards of the living in their
     // colours, the first card the local player's.
