@@ -12,6 +12,7 @@
 #include "engine/scene/Light2D.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/SpriteRenderer.h"
+#include "engine/sdl/Texels.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
@@ -34,10 +35,6 @@ constexpr Color kWidgetInk{0.11f, 0.13f, 0.27f, 1};
 constexpr Color kWidgetFace{1, 1, 1, 0.95f};
 constexpr Color kTrack{0, 0, 0, 0.35f};
 constexpr Color kPlaceholder{0.5f, 0.5f, 0.55f, 1};
-
-Uint8 Byte(float v) {
-    return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
-}
 
 SDL_FRect ToSdl(const ScreenRect& r) {
     return {r.x, r.y, r.w, r.h};
@@ -100,25 +97,6 @@ Color OutlineInk(const SpriteRenderer& sprite) {
     return {Lerp(c.r, grey, k), Lerp(c.g, grey, k), Lerp(c.b, grey, k), c.a * ink * sprite.color.a};
 }
 
-// The darkness layer is drawn at this share of the window's size and
-// stretched over it smoothly: its edges are soft fades anyway.
-constexpr float kDarknessScale = 0.5f;
-// It is laid over the view in tiles of this many texels a side: the fully
-// lit ones are skipped, the fully dark ones filled, and only the rest (the
-// fades and shadow edges) stretched from the layer.
-constexpr int kTileTexels = 16;
-// Mixed tiles are stretched this many at most at a time: SDL's software
-// renderer blends a smooth stretch through scratch surfaces, and smaller
-// than glibc's threshold for pages of their own they reuse the heap.
-constexpr int kMaxStretchTiles = 30;
-// A whole texel index from 0 to `last`, from any float (far off the view,
-// a picture's or a light's texels lie beyond what an int holds).
-int Texel(float at, int last) {
-    if (!(at > 0))
-        return 0;  // NaN too
-    return static_cast<int>(std::min(at, static_cast<float>(std::max(0, last))));
-}
-
 // Pictures this many pixels or more are worth filling their middle; their
 // textures are searched for one up to this many texels.
 constexpr float kMinCoredPixels = 64 * 64;
@@ -153,10 +131,7 @@ struct SceneRenderer::Storage {
     std::vector<Canvas*> canvases;
     std::vector<const Light2D*> found;
     std::vector<Light> lights;
-    // A light's polygon in the darkness layer's texels, and where a row
-    // of texels crosses it.
-    std::vector<Vec2> points;
-    std::vector<float> crossings;
+    std::vector<DarknessLayer::Light> lit;
 };
 
 SceneRenderer::SceneRenderer(SDL_Renderer& renderer, std::filesystem::path images, UiScale scale)
@@ -165,11 +140,10 @@ SceneRenderer::SceneRenderer(SDL_Renderer& renderer, std::filesystem::path image
       _solid(_sprites.Get("square").base),
       _text(renderer, TextRenderer::FindFaces()),
       _scale(scale),
+      _darkness(renderer),
       _storage(std::make_unique<Storage>()) {}
 
 SceneRenderer::~SceneRenderer() {
-    if (_darkness)
-        SDL_DestroyTexture(_darkness);
     for (auto& [name, feed] : _feeds)
         SDL_DestroyTexture(feed);
 }
@@ -380,214 +354,21 @@ void SceneRenderer::DrawVision(Engine& engine) {
         if (light->Enabled())
             lights.push_back({light->radius, lights.size(), light});
     }
-    _lightCount = lights.size();
-    if (lights.empty())
-        return;
     // Each light overwrites the darkness under its polygon: the widest goes
     // last, so the lights of one avatar (one place, several radii) add up to
     // the widest of them.
     std::sort(lights.begin(), lights.end(), [](const Storage::Light& a, const Storage::Light& b) {
         return a.radius != b.radius ? a.radius < b.radius : a.sequence < b.sequence;
     });
-    if (!MakeDarkness(_view.window))
-        return;
-    Vision::CollectOccluders(engine, _occluders);
-    if (LightsMoved())
-        ShadeDarkness();
-    CompositeDarkness();
-}
-
-bool SceneRenderer::MakeDarkness(Vec2 window) {
-    if (_darkness && _darknessSize == window)
-        return true;
-    if (_darkness)
-        SDL_DestroyTexture(_darkness);
-    _darknessDrawn = false;
-    _darknessSize = window;
-    _layerWidth = std::max(1, static_cast<int>(std::ceil(window.x * kDarknessScale)));
-    _layerHeight = std::max(1, static_cast<int>(std::ceil(window.y * kDarknessScale)));
-    _darkness = SDL_CreateTexture(&_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                  _layerWidth, _layerHeight);
-    if (!_darkness) {
-        Log::Error("render", "no darkness layer: ", SDL_GetError());
-        return false;
+    std::vector<DarknessLayer::Light>& lit = _storage->lit;
+    lit.clear();
+    for (const Storage::Light& light : lights) {
+        const Vec3 at = light.light->GetNode().WorldPosition();
+        lit.push_back({{at.x, at.y}, light.radius});
     }
-    SDL_SetTextureBlendMode(_darkness, SDL_BLENDMODE_BLEND);
-    SDL_SetTextureScaleMode(_darkness, SDL_ScaleModeLinear);
-    _tileColumns = (_layerWidth + kTileTexels - 1) / kTileTexels;
-    _tiles.assign(
-        static_cast<std::size_t>(_tileColumns * ((_layerHeight + kTileTexels - 1) / kTileTexels)),
-        Tile::Mixed);
-    _alpha.assign(static_cast<std::size_t>(_layerWidth * _layerHeight), 0);
-    return true;
-}
-
-// A light's polygon is cast again only when it or the casters moved, the
-// layer drawn again only when a polygon or the view changed.
-bool SceneRenderer::LightsMoved() {
-    const bool castersMoved = _occluders != _litOccluders;
-    if (castersMoved)
-        _litOccluders.assign(_occluders.begin(), _occluders.end());
-    if (_polygons.size() < _lightCount) {
-        _polygons.resize(_lightCount);
-        _eyes.resize(_lightCount);
-    }
-    bool moved = castersMoved || !_darknessDrawn || _litLights.size() != _lightCount;
-    _litLights.resize(_lightCount);
-    for (std::size_t i = 0; i < _lightCount; ++i) {
-        const Light2D& light = *_storage->lights[i].light;
-        const Vec3 at = light.GetNode().WorldPosition();
-        const LitLight now{{at.x, at.y}, light.radius};
-        if (!castersMoved && _darknessDrawn && now == _litLights[i])
-            continue;
-        _litLights[i] = now;
-        _eyes[i] = Vision::Polygon(now.origin, now.radius, _occluders, _polygons[i]);
-        moved = true;
-    }
-    const LitView view{_view.center, _view.pixelsPerUnit, _view.window};
-    moved = moved || view != _litView;
-    _litView = view;
-    return moved;
-}
-
-// The darkness over the whole view, lifted inside each light's polygon: fully
-// lit near the light, fading out towards its radius. Each light overwrites
-// the darkness under its polygon.
-void SceneRenderer::ShadeDarkness() {
-    std::fill(_alpha.begin(), _alpha.end(), Byte(kDarkness));
-    for (std::size_t l = 0; l < _lightCount; ++l)
-        ShadeLight(_polygons[l], _eyes[l], _litLights[l].radius);
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(_darkness, nullptr, &pixels, &pitch) != 0) {
-        Log::Error("render", "darkness layer not writable: ", SDL_GetError());
-        return;
-    }
-    for (int y = 0; y < _layerHeight; ++y) {
-        auto* row =
-            reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) + y * pitch);
-        const std::uint8_t* alpha = &_alpha[static_cast<std::size_t>(y * _layerWidth)];
-        std::transform(alpha, alpha + _layerWidth, row,
-                       [](std::uint8_t a) { return std::uint32_t{a} << 24; });
-    }
-    SDL_UnlockTexture(_darkness);
-    SortTiles();
-    _darknessDrawn = true;
-}
-
-// The polygon filled row by row in the layer's texels, each texel as far
-// into the fade as it lies from the eye (the polygon is star-shaped around
-// it, so the fade follows every ray out to where a wall cuts it).
-void SceneRenderer::ShadeLight(const std::vector<Vec2>& polygon, Vec2 eye, float radius) {
-    if (polygon.size() < 3)
-        return;
-    std::vector<Vec2>& points = _storage->points;
-    std::vector<float>& crossings = _storage->crossings;
-    points.clear();
-    float top = INFINITY;
-    float bottom = -INFINITY;
-    for (Vec2 point : polygon) {
-        points.push_back(_view.ToScreen(point) * kDarknessScale);
-        top = std::min(top, points.back().y);
-        bottom = std::max(bottom, points.back().y);
-    }
-    const Vec2 centre = _view.ToScreen(eye) * kDarknessScale;
-    const float scale = _view.pixelsPerUnit * kDarknessScale;
-    const float outer = radius * scale;
-    const float lit = outer * kFullyLit;
-    const int first = Texel(std::floor(top), _layerHeight);
-    const int last = Texel(std::ceil(bottom), _layerHeight - 1);
-    for (int y = first; y <= last; ++y) {
-        const float middle = static_cast<float>(y) + 0.5f;
-        crossings.clear();
-        for (std::size_t i = 0; i < points.size(); ++i) {
-            const Vec2 a = points[i];
-            const Vec2 b = points[(i + 1) % points.size()];
-            if ((a.y <= middle) != (b.y <= middle))
-                crossings.push_back(a.x + (middle - a.y) * (b.x - a.x) / (b.y - a.y));
-        }
-        std::sort(crossings.begin(), crossings.end());
-        std::uint8_t* row = &_alpha[static_cast<std::size_t>(y * _layerWidth)];
-        const float dy = middle - centre.y;
-        for (std::size_t i = 0; i + 1 < crossings.size(); i += 2) {
-            const int from = Texel(std::ceil(crossings[i] - 0.5f), _layerWidth);
-            const int to = Texel(std::ceil(crossings[i + 1] - 0.5f), _layerWidth);
-            for (int x = from; x < to; ++x) {
-                const float dx = static_cast<float>(x) + 0.5f - centre.x;
-                const float squared = dx * dx + dy * dy;
-                row[x] = squared <= lit * lit
-                             ? 0
-                             : Byte(kDarkness *
-                                    std::min(1.0f, (std::sqrt(squared) - lit) / (outer - lit)));
-            }
-        }
-    }
-}
-
-// A tile is clear or dark only when its texels and the ring of texels
-// around it all are: the smooth stretch mixes each pixel with its
-// neighbours, so a uniform tile beside a mixed one looks the same filled.
-void SceneRenderer::SortTiles() {
-    const std::uint8_t dark = Byte(kDarkness);
-    const int rows = static_cast<int>(_tiles.size()) / std::max(1, _tileColumns);
-    for (int row = 0; row < rows; ++row) {
-        const int top = std::max(0, row * kTileTexels - 1);
-        const int bottom = std::min(_layerHeight, (row + 1) * kTileTexels + 1);
-        for (int column = 0; column < _tileColumns; ++column) {
-            const int left = std::max(0, column * kTileTexels - 1);
-            const int right = std::min(_layerWidth, (column + 1) * kTileTexels + 1);
-            const std::uint8_t first = _alpha[static_cast<std::size_t>(top * _layerWidth + left)];
-            bool uniform = first == 0 || first == dark;
-            for (int y = top; uniform && y < bottom; ++y) {
-                const std::uint8_t* line = &_alpha[static_cast<std::size_t>(y * _layerWidth)];
-                uniform = std::all_of(line + left, line + right,
-                                      [first](std::uint8_t texel) { return texel == first; });
-            }
-            _tiles[static_cast<std::size_t>(row * _tileColumns + column)] = !uniform ? Tile::Mixed
-                                                                            : first == 0
-                                                                                ? Tile::Clear
-                                                                                : Tile::Dark;
-        }
-    }
-}
-
-void SceneRenderer::CompositeDarkness() {
-    const int w = _layerWidth;
-    const int h = _layerHeight;
-    // The window pixel where a texel column or row begins: neighbouring
-    // tiles share their edges.
-    const auto edge = [](int texel, int texels, float pixels) {
-        return static_cast<int>(
-            std::lround(static_cast<float>(texel) * pixels / static_cast<float>(texels)));
-    };
-    SDL_SetRenderDrawBlendMode(&_renderer, SDL_BLENDMODE_BLEND);
-    SDL_SetRenderDrawColor(&_renderer, 0, 0, 0, Byte(kDarkness));
-    const int rows = static_cast<int>(_tiles.size()) / std::max(1, _tileColumns);
-    for (int row = 0; row < rows; ++row) {
-        const Tile* tiles = &_tiles[static_cast<std::size_t>(row * _tileColumns)];
-        const int top = row * kTileTexels;
-        const int bottom = std::min(h, top + kTileTexels);
-        const int y0 = edge(top, h, _view.window.y);
-        const int y1 = edge(bottom, h, _view.window.y);
-        for (int column = 0; column < _tileColumns;) {
-            const Tile kind = tiles[column];
-            int end = column + 1;
-            while (end < _tileColumns && tiles[end] == kind &&
-                   (kind != Tile::Mixed || end - column < kMaxStretchTiles))
-                ++end;
-            const int left = column * kTileTexels;
-            const int right = std::min(w, end * kTileTexels);
-            const int x0 = edge(left, w, _view.window.x);
-            const SDL_Rect target{x0, y0, edge(right, w, _view.window.x) - x0, y1 - y0};
-            if (kind == Tile::Dark) {
-                SDL_RenderFillRect(&_renderer, &target);
-            } else if (kind == Tile::Mixed) {
-                const SDL_Rect source{left, top, right - left, bottom - top};
-                SDL_RenderCopy(&_renderer, _darkness, &source, &target);
-            }
-            column = end;
-        }
-    }
+    if (!lit.empty())
+        Vision::CollectOccluders(engine, _occluders);
+    _darkness.Draw(_view, lit, _occluders);
 }
 
 void SceneRenderer::DrawUi(const std::vector<UiElement>& elements,

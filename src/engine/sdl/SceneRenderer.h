@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/Math.h"
+#include "engine/sdl/DarknessLayer.h"
 #include "engine/sdl/SpriteAtlas.h"
 #include "engine/sdl/TextRenderer.h"
 #include "engine/sdl/Vision.h"
@@ -58,12 +59,6 @@ struct WorldView {
 // Main thread only; owns its textures.
 class SceneRenderer {
   public:
-    // How dark the world is outside every light (0..1).
-    static constexpr float kDarkness = 0.93f;
-    // The share of a light's radius that is fully lit; beyond it the light
-    // fades out towards the edge.
-    static constexpr float kFullyLit = 0.8f;
-
     SceneRenderer(SDL_Renderer& renderer, std::filesystem::path images, UiScale scale = {});
     ~SceneRenderer();
     SceneRenderer(const SceneRenderer&) = delete;
@@ -75,29 +70,13 @@ class SceneRenderer {
     const UiLayout& Layout() const { return _layout; }
     const WorldView& View() const { return _view; }
     // The visibility polygons drawn in the last frame, one per light.
-    std::span<const std::vector<Vec2>> VisionPolygons() const {
-        return {_polygons.data(), _lightCount};
-    }
+    std::span<const std::vector<Vec2>> VisionPolygons() const { return _darkness.Polygons(); }
     TextRenderer& Text() { return _text; }
     UiScale& Scale() { return _scale; }
 
   private:
     struct WorldItem;
     struct Storage;
-    // What the darkness layer was last drawn from: while it stays the same,
-    // the layer is kept.
-    struct LitView {
-        Vec2 center;
-        float pixelsPerUnit = 0;
-        Vec2 window;
-        friend bool operator==(const LitView&, const LitView&) = default;
-    };
-    struct LitLight {
-        Vec2 origin;
-        float radius = 0;
-        friend bool operator==(const LitLight&, const LitLight&) = default;
-    };
-
     Vec2 WindowSize() const;
     void Clear(Color background);
     void CollectCameras(Engine& engine);
@@ -108,15 +87,6 @@ class SceneRenderer {
     void DrawOutline(const SpriteRenderer& sprite, const ScreenRect& rect, double angle, bool flipX,
                      bool flipY);
     void DrawVision(Engine& engine);
-    // Whether the lights, the casters or the view moved since the layer
-    // was drawn; remembers them when they did.
-    bool LightsMoved();
-    bool MakeDarkness(Vec2 window);
-    void ShadeDarkness();
-    void ShadeLight(const std::vector<Vec2>& polygon, Vec2 eye, float radius);
-    void SortTiles();
-    // Draws the layer over the view: dark tiles filled, clear ones skipped.
-    void CompositeDarkness();
     bool FillSolid(const ScreenRect& rect, Color color, float fill, double angle);
     struct Copy;
     bool ClipToView(Copy& copy, double angle, bool flipX, bool flipY) const;
@@ -159,30 +129,8 @@ class SceneRenderer {
     UiScale _scale;
     UiLayout _layout;
     WorldView _view;
-    SDL_Texture* _darkness = nullptr;
-    Vec2 _darknessSize;
-    // The darkness layer's size in texels, their darkness (drawn on the
-    // CPU: SDL's software triangles cost their whole bounding box, which
-    // for the thin slices of a light is many times their area), and what
-    // each tile of it holds, row by row.
-    int _layerWidth = 0;
-    int _layerHeight = 0;
-    std::vector<std::uint8_t> _alpha;
-    enum class Tile : std::uint8_t { Clear, Dark, Mixed };
-    std::vector<Tile> _tiles;
-    int _tileColumns = 0;
-    bool _darknessDrawn = false;
+    DarknessLayer _darkness;
     std::vector<Occluder> _occluders;
-    std::vector<Occluder> _litOccluders;
-    LitView _litView;
-    std::vector<LitLight> _litLights;
-    // Kept from frame to frame so a frame allocates nothing: the first
-    // `_lightCount` polygons are this frame's.
-    std::vector<std::vector<Vec2>> _polygons;
-    // Each polygon's eye: its light's position, or outside the caster the
-    // light stands in.
-    std::vector<Vec2> _eyes;
-    std::size_t _lightCount = 0;
     std::vector<WorldItem> _items;
     std::unique_ptr<Storage> _storage;
     UiLayout _subtree;

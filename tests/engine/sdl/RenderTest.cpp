@@ -379,7 +379,7 @@ TEST_F(RenderTest, TheLightFadesSmoothlyToTheDarkness) {
         EXPECT_LE(brightness, previous + 3) << "at " << x;
         previous = std::min(previous, brightness);
     }
-    const int dark = static_cast<int>(std::lround(255 * (1 - SceneRenderer::kDarkness)));
+    const int dark = static_cast<int>(std::lround(255 * (1 - DarknessLayer::kDarkness)));
     EXPECT_NEAR(F().At(320 + 130, 180).r, dark, 2);
     EXPECT_NEAR(F().At(20, 20).r, dark, 2);
     EXPECT_EQ(F().At(320 + 60, 180 + 30).r, 255);  // fully lit
