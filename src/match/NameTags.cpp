@@ -9,8 +9,8 @@
 
 namespace vexor::match {
 
-std::vector<bool> CoveredTags(std::span<const NameTag> tags) {
-    std::vector<bool> covered(tags.size(), false);
+void CoveredTags(std::span<const NameTag> tags, std::vector<bool>& covered) {
+    covered.assign(tags.size(), false);
     for (std::size_t i = 0; i < tags.size(); ++i)
         for (std::size_t j = 0; j < tags.size() && !covered[i]; ++j) {
             const NameTag& back = tags[i];
@@ -22,28 +22,27 @@ std::vector<bool> CoveredTags(std::span<const NameTag> tags) {
                          std::fabs(front.centre.x - back.centre.x) < front.half.x + back.half.x &&
                          std::fabs(front.centre.y - back.centre.y) < front.half.y + back.half.y;
         }
-    return covered;
 }
 
 void NameTagFader::LateUpdate() {
     const World* world = World::i();
     if (!world)
         return;
-    std::vector<PlayerController*> shown;
-    std::vector<NameTag> tags;
+    _shown.clear();
+    _tags.clear();
     for (const auto& ref : world->GetPlayerControllers())
         if (PlayerController* player = ref.Get())
             if (auto tag = player->Tag()) {
-                shown.push_back(player);
-                tags.push_back(*tag);
+                _shown.push_back(player);
+                _tags.push_back(*tag);
             }
-    const std::vector<bool> covered = CoveredTags(tags);
+    CoveredTags(_tags, _covered);
     const float step = kFadePerSecond * static_cast<float>(GetEngine().DeltaTime());
-    for (std::size_t i = 0; i < shown.size(); ++i) {
-        const float target = covered[i] ? kCoveredAlpha : 1.0f;
-        const float alpha = shown[i]->TagAlpha();
-        shown[i]->SetTagAlpha(alpha < target ? std::min(target, alpha + step)
-                                             : std::max(target, alpha - step));
+    for (std::size_t i = 0; i < _shown.size(); ++i) {
+        const float target = _covered[i] ? kCoveredAlpha : 1.0f;
+        const float alpha = _shown[i]->TagAlpha();
+        _shown[i]->SetTagAlpha(alpha < target ? std::min(target, alpha + step)
+                                              : std::max(target, alpha - step));
     }
 }
 

@@ -8,8 +8,13 @@
 namespace vexor {
 namespace {
 
-using match::CoveredTags;
 using match::NameTag;
+
+std::vector<bool> CoveredTags(std::span<const NameTag> tags) {
+    std::vector<bool> covered{true};  // stale from a frame before
+    match::CoveredTags(tags, covered);
+    return covered;
+}
 
 TEST(NameTags, OnlyATagOverlappedByOneLowerDownIsCovered) {
     const Vec2 half{0.6f, 0.3f};
