@@ -28,7 +28,7 @@ class AgentBrain final : public Brain {
     static constexpr double kWatchEveryFrom = 5, kWatchEveryTo = 40;
     static constexpr double kWatchFrom = 3, kWatchTo = 6;
     // A task step's work at a person's pace: a panel's puzzle takes that long.
-    static constexpr double kPanelFrom = 5, kPanelTo = 10;
+    static constexpr double kPanelFrom = 12, kPanelTo = 22;
 
     explicit AgentBrain(BrainParts parts, bool slowRepairer = false)
         : Brain(parts), _slowRepairer(slowRepairer) {}
