@@ -210,10 +210,12 @@ class StationBench {
     }
     // The local player a step further along a slow loop around where it
     // stood: its light and the camera move, so the darkness is cast again.
+    // The walk goes round a figure of eight, one lap in this many frames.
+    static constexpr float kStride = 0.05f;
+    static constexpr int kLapFrames = static_cast<int>(2 * 3.14159265f / kStride) + 1;
     void Walk(int frame) {
         if (!_local)
             return;
-        constexpr float kStride = 0.05f;
         const float a = static_cast<float>(frame) * kStride;
         _local->SetWorldPosition({kCentre.x + std::sin(a), kCentre.y + 0.5f * std::sin(2 * a), 0});
     }
@@ -277,6 +279,14 @@ void SceneVsPlainQuads(benchmark::State& state, const char* driver, bool walking
         };
         for (int n = 0; n < kWarmFrames; ++n)
             frame();
+        // A lap of the walk first: the lists a frame keeps have then grown
+        // to what any place on it needs, as in a match after its first
+        // moments.
+        int step = 0;
+        for (; walking && step < StationBench::kLapFrames;) {
+            scene.Walk(++step);
+            frame();
+        }
         const std::vector<SDL_FRect> quads = DrawnQuads(app.GetEngine(), window.Renderer());
         SDL_Renderer* renderer = SDL_GetRenderer(window.Handle());
         SDL_Texture* texture = renderer ? QuadTexture(*renderer) : nullptr;
@@ -289,7 +299,6 @@ void SceneVsPlainQuads(benchmark::State& state, const char* driver, bool walking
         Clock::duration sceneTime{};
         Clock::duration plainTime{};
         Clock::duration drawTime{};
-        int step = 0;
         for (auto _ : state) {
             const auto t0 = Clock::now();
             if (walking)

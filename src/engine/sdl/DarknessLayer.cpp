@@ -24,7 +24,7 @@ constexpr int kMaxStretchTiles = 30;
 
 }  // namespace
 
-DarknessLayer::DarknessLayer(SDL_Renderer& renderer) : _renderer(renderer) {}
+DarknessLayer::DarknessLayer(SDL_Renderer& renderer) : _renderer(renderer), _surface(renderer) {}
 
 DarknessLayer::~DarknessLayer() {
     if (_texture)
@@ -205,8 +205,7 @@ void DarknessLayer::Composite(const WorldView& view) {
         return static_cast<int>(
             std::lround(static_cast<float>(texel) * pixels / static_cast<float>(texels)));
     };
-    SDL_SetRenderDrawBlendMode(&_renderer, SDL_BLENDMODE_BLEND);
-    SDL_SetRenderDrawColor(&_renderer, 0, 0, 0, Byte(kDarkness));
+    _darkRuns.clear();
     const int rows = static_cast<int>(_tiles.size()) / std::max(1, _tileColumns);
     for (int row = 0; row < rows; ++row) {
         const Tile* tiles = &_tiles[static_cast<std::size_t>(row * _tileColumns)];
@@ -225,13 +224,18 @@ void DarknessLayer::Composite(const WorldView& view) {
             const int x0 = edge(left, w, view.window.x);
             const SDL_Rect target{x0, y0, edge(right, w, view.window.x) - x0, y1 - y0};
             if (kind == Tile::Dark) {
-                SDL_RenderFillRect(&_renderer, &target);
+                _darkRuns.push_back(target);
             } else if (kind == Tile::Mixed) {
                 const SDL_Rect source{left, top, right - left, bottom - top};
                 SDL_RenderCopy(&_renderer, _texture, &source, &target);
             }
             column = end;
         }
+    }
+    if (!_surface.BlendFill(_darkRuns, {0, 0, 0, Byte(kDarkness)})) {
+        SDL_SetRenderDrawBlendMode(&_renderer, SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawColor(&_renderer, 0, 0, 0, Byte(kDarkness));
+        SDL_RenderFillRects(&_renderer, _darkRuns.data(), static_cast<int>(_darkRuns.size()));
     }
 }
 

@@ -6,7 +6,9 @@
 
 #include "common/Math.h"
 #include "engine/sdl/Vision.h"
+#include "engine/sdl/WindowSurface.h"
 
+struct SDL_Rect;
 struct SDL_Renderer;
 struct SDL_Texture;
 
@@ -71,6 +73,7 @@ class DarknessLayer {
     void Composite(const WorldView& view);
 
     SDL_Renderer& _renderer;
+    WindowSurface _surface;
     SDL_Texture* _texture = nullptr;
     Vec2 _window;
     // The layer's size in texels, their darkness, and what each tile of it
@@ -94,6 +97,8 @@ class DarknessLayer {
     // A polygon in the layer's texels, and where a row of texels crosses it.
     std::vector<Vec2> _points;
     std::vector<float> _crossings;
+    // This frame's runs of fully dark tiles, in window pixels.
+    std::vector<SDL_Rect> _darkRuns;
 };
 
 }  // namespace vexor::engine::sdl

@@ -12,6 +12,7 @@
 #include "engine/scene/Light2D.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/SpriteRenderer.h"
+#include "engine/sdl/TargetScope.h"
 #include "engine/sdl/Texels.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
@@ -100,6 +101,8 @@ Color OutlineInk(const SpriteRenderer& sprite) {
 // Pictures this many pixels or more are worth filling their middle; their
 // textures are searched for one up to this many texels.
 constexpr float kMinCoredPixels = 64 * 64;
+// Translucent fills from this size are blended on the window's surface.
+constexpr float kDirectBlendPixels = 64 * 64;
 constexpr int kMaxCoreTexels = 512 * 512;
 
 }  // namespace
@@ -137,6 +140,8 @@ struct SceneRenderer::Storage {
 SceneRenderer::SceneRenderer(SDL_Renderer& renderer, std::filesystem::path images, UiScale scale)
     : _renderer(renderer),
       _sprites(renderer, std::move(images)),
+      _pictures(renderer),
+      _surface(renderer),
       _solid(_sprites.Get("square").base),
       _text(renderer, TextRenderer::FindFaces()),
       _scale(scale),
@@ -166,6 +171,7 @@ void SceneRenderer::Render(Engine& engine, const InteractionState& interaction) 
     const Vec2 window = WindowSize();
     if (window.x < 1 || window.y < 1)
         return;  // minimized: nothing to draw into
+    _pictures.NextFrame();
     CollectCameras(engine);
     DrawFeeds(engine, interaction);
     const std::vector<const Camera*>& cameras = _storage->cameras;
@@ -559,12 +565,24 @@ void SceneRenderer::DrawTexture(SDL_Texture* texture, const ScreenRect& rect, Co
         flipX = !flipX;
         flipY = !flipY;
     }
-    SDL_SetTextureColorMod(texture, Byte(color.r), Byte(color.g), Byte(color.b));
-    SDL_SetTextureAlphaMod(texture, Byte(color.a));
     int tw = 0;
     int th = 0;
     SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
-    Copy copy{{0, 0, std::max(1, static_cast<int>(std::lround(tw * fill))), th},
+    const int sourceWidth = std::max(1, static_cast<int>(std::lround(tw * std::min(fill, 1.0f))));
+    if (angle == 0) {
+        // The software renderer places a copy at whole texels, cut towards 0.
+        const int w = static_cast<int>(rect.w * std::min(fill, 1.0f));
+        if (SDL_Texture* baked = _pictures.Get(texture, sourceWidth, w, static_cast<int>(rect.h),
+                                               color, flipX, flipY)) {
+            SDL_SetTextureAlphaMod(baked, Byte(color.a));
+            const SDL_FRect at{rect.x, rect.y, static_cast<float>(w), std::trunc(rect.h)};
+            SDL_RenderCopyF(&_renderer, baked, nullptr, &at);
+            return;
+        }
+    }
+    SDL_SetTextureColorMod(texture, Byte(color.r), Byte(color.g), Byte(color.b));
+    SDL_SetTextureAlphaMod(texture, Byte(color.a));
+    Copy copy{{0, 0, sourceWidth, th},
               {rect.x, rect.y, rect.w * fill, rect.h},
               // A partly filled picture turns about the whole picture's centre.
               {rect.w / 2, rect.h / 2}};
@@ -590,21 +608,17 @@ SceneRenderer::Core SceneRenderer::FindCore(SDL_Texture* texture) {
     if (!scratch)
         return {};
     std::vector<std::uint32_t> texels(static_cast<std::size_t>(w * h));
-    // Switching targets resets the clip, which the draw in hand may need.
-    SDL_Texture* target = SDL_GetRenderTarget(&_renderer);
-    const bool clipped = SDL_RenderIsClipEnabled(&_renderer);
-    SDL_Rect clip{};
-    SDL_RenderGetClipRect(&_renderer, &clip);
-    SDL_SetRenderTarget(&_renderer, scratch);
-    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
-    SDL_SetTextureColorMod(texture, 255, 255, 255);
-    SDL_SetTextureAlphaMod(texture, 255);
-    const bool read = SDL_RenderCopy(&_renderer, texture, nullptr, nullptr) == 0 &&
-                      SDL_RenderReadPixels(&_renderer, nullptr, SDL_PIXELFORMAT_ARGB8888,
-                                           texels.data(), w * 4) == 0;
-    SDL_SetTextureBlendMode(texture, blend);
-    SDL_SetRenderTarget(&_renderer, target);
-    SDL_RenderSetClipRect(&_renderer, clipped ? &clip : nullptr);
+    bool read = false;
+    {
+        const TargetScope scope(_renderer, scratch);
+        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+        SDL_SetTextureColorMod(texture, 255, 255, 255);
+        SDL_SetTextureAlphaMod(texture, 255);
+        read = scope.Switched() && SDL_RenderCopy(&_renderer, texture, nullptr, nullptr) == 0 &&
+               SDL_RenderReadPixels(&_renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, texels.data(),
+                                    w * 4) == 0;
+        SDL_SetTextureBlendMode(texture, blend);
+    }
     SDL_DestroyTexture(scratch);
     const std::uint32_t middle = texels[static_cast<std::size_t>(h / 2 * w + w / 2)];
     if (!read || middle >> 24 != 0xFF)
@@ -760,8 +774,15 @@ void SceneRenderer::FillRect(const ScreenRect& rect, Color color, float angle) {
     // Opaque, blending would only copy the colour, at a cost per pixel.
     SDL_SetRenderDrawBlendMode(&_renderer, alpha == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     if (angle == 0) {
-        SDL_SetRenderDrawColor(&_renderer, Byte(color.r), Byte(color.g), Byte(color.b),
-                               Byte(color.a));
+        const WindowSurface::Ink ink{Byte(color.r), Byte(color.g), Byte(color.b), alpha};
+        // Whole pixels, cut towards 0, as the software renderer takes them.
+        const SDL_Rect whole{static_cast<int>(rect.x), static_cast<int>(rect.y),
+                             std::max(1, static_cast<int>(rect.w)),
+                             std::max(1, static_cast<int>(rect.h))};
+        if (alpha != 255 && rect.w * rect.h >= kDirectBlendPixels &&
+            _surface.BlendFill({&whole, 1}, ink))
+            return;
+        SDL_SetRenderDrawColor(&_renderer, ink.r, ink.g, ink.b, ink.a);
         const SDL_FRect r = ToSdl(rect);
         SDL_RenderFillRectF(&_renderer, &r);
         return;

@@ -11,9 +11,11 @@
 
 #include "common/Math.h"
 #include "engine/sdl/DarknessLayer.h"
+#include "engine/sdl/PictureCache.h"
 #include "engine/sdl/SpriteAtlas.h"
 #include "engine/sdl/TextRenderer.h"
 #include "engine/sdl/Vision.h"
+#include "engine/sdl/WindowSurface.h"
 #include "engine/ui/InteractionState.h"
 #include "engine/ui/UiLayout.h"
 
@@ -123,6 +125,8 @@ class SceneRenderer {
 
     SDL_Renderer& _renderer;
     SpriteAtlas _sprites;
+    PictureCache _pictures;
+    WindowSurface _surface;
     // The plain square's texture: one colour, so it is drawn as a fill.
     SDL_Texture* _solid;
     TextRenderer _text;

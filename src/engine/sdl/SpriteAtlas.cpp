@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/Log.h"
+#include "engine/sdl/PictureCache.h"
 
 namespace vexor::engine::sdl {
 namespace {
@@ -468,6 +469,7 @@ SDL_Texture* Bake(SDL_Renderer& renderer, int size, const Shade& shade) {
     SDL_FreeSurface(surface);
     if (texture)
         SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    PictureCache::MarkLasting(texture);
     return texture;
 }
 
@@ -521,6 +523,7 @@ SpriteAtlas::Sprite SpriteAtlas::Make(std::string_view id) {
     if (const std::filesystem::path file = ImageFile(id); !file.empty()) {
         if (SDL_Texture* texture = IMG_LoadTexture(&_renderer, file.c_str())) {
             SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+            PictureCache::MarkLasting(texture);
             return {texture, nullptr};
         }
         Log::Warning("render", "image ", file.string(), " unreadable: ", IMG_GetError());
@@ -561,6 +564,7 @@ SDL_Texture* SpriteAtlas::MakeSilhouette(std::string_view id) {
                     SDL_FreeSurface(image);
                     if (texture)
                         SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+                    PictureCache::MarkLasting(texture);
                     return texture;
                 }
             }
