@@ -4,6 +4,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vexor::engine::sdl {
 namespace {
 
@@ -20,6 +24,27 @@ std::uint64_t Div255(std::uint64_t x) {
 void BlendRow(std::uint32_t* row, int count, std::uint64_t inkLow, std::uint64_t inkHigh,
               std::uint64_t keep) {
     int x = 0;
+#if defined(__SSE2__)
+    // Four pixels at a time, each channel in a 16-bit lane.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i keeps = _mm_set1_epi16(static_cast<short>(keep));
+    // The ink's channels times its alpha, in the order of a pixel's bytes.
+    const std::uint64_t inkPixel = (inkLow & 0xFFFF) | ((inkHigh & 0xFFFF) << 16) |
+                                   (((inkLow >> 16) & 0xFFFF) << 32) |
+                                   (((inkHigh >> 16) & 0xFFFF) << 48);
+    const __m128i ink =
+        _mm_add_epi16(_mm_set1_epi64x(static_cast<long long>(inkPixel)), _mm_set1_epi16(0x80));
+    const auto blend = [&](__m128i lanes) {
+        const __m128i x = _mm_add_epi16(_mm_mullo_epi16(lanes, keeps), ink);
+        return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+    };
+    for (; x + 4 <= count; x += 4) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+        const __m128i low = blend(_mm_unpacklo_epi8(p, zero));
+        const __m128i high = blend(_mm_unpackhi_epi8(p, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), _mm_packus_epi16(low, high));
+    }
+#endif
     for (; x + 2 <= count; x += 2) {
         std::uint64_t pair = 0;
         std::memcpy(&pair, row + x, sizeof pair);
