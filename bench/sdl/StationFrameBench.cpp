@@ -60,7 +60,9 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kAvatars = 10;
 constexpr float kVision = 8;
-constexpr int kWarmFrames = 5;
+// A second of frames first: the panel has opened and each picture on screen
+// has been drawn once (the first draw of a picture finds its plain middle).
+constexpr int kWarmFrames = 60;
 
 struct Session final : vexor::testing::OfflineSession {
     Session() { room = "BENCH1"; }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/scene/Application.h"
+#include "engine/scene/Listeners.h"
 #include "engine/scene/Node.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/InputField.h"
@@ -53,6 +54,38 @@ class UiTest : public ::testing::Test {
     TestApplication app;
     Node* node = app.GetEngine().CreateNode("UI");
 };
+
+// An invoke runs the listeners there were when it began, whatever they add
+// or remove meanwhile, even from inside a nested invoke.
+TEST(Listeners, AnInvokeRunsTheListenersOfItsStart) {
+    Listeners<int> event;
+    std::vector<std::string> ran;
+    std::uint64_t second = 0;
+    std::uint64_t added = 0;
+    event.Add([&](int n) {
+        ran.push_back("first " + std::to_string(n));
+        if (n == 1) {
+            event.Remove(second);
+            added = event.Add([&](int m) { ran.push_back("added " + std::to_string(m)); });
+            event.Invoke(2);  // nested: the same listeners
+        }
+    });
+    second = event.Add([&](int n) { ran.push_back("second " + std::to_string(n)); });
+    event.Invoke(1);
+    EXPECT_EQ(ran, (std::vector<std::string>{"first 1", "first 2", "second 2", "second 1"}));
+    EXPECT_EQ(event.Count(), 2u);
+    ran.clear();
+    event.Invoke(3);
+    EXPECT_EQ(ran, (std::vector<std::string>{"first 3", "added 3"}));
+    event.Remove(added);
+    event.Add([&](int) { event.Clear(); });
+    ran.clear();
+    event.Invoke(4);
+    EXPECT_EQ(ran, (std::vector<std::string>{"first 4"}));
+    EXPECT_EQ(event.Count(), 0u);
+    event.Invoke(5);
+    EXPECT_EQ(ran.size(), 1u);
+}
 
 TEST_F(UiTest, ButtonClicksOnlyWhenInteractableAndActive) {
     auto* button = node->AddComponent<Button>();
