@@ -14,16 +14,8 @@
 namespace vexor::engine::sdl::test {
 namespace {
 
-class PictureCacheTest : public ::testing::Test {
+class PictureCacheTest : public RendererTest {
   protected:
-    void SetUp() override {
-        std::string why;
-        _fixture = WindowFixture::Make(why);
-        if (!_fixture)
-            GTEST_SKIP() << why;
-        _renderer = SDL_GetRenderer(_fixture->GetWindow().Handle());
-        ASSERT_NE(_renderer, nullptr);
-    }
     void TearDown() override {
         for (SDL_Texture* t : _textures)
             SDL_DestroyTexture(t);
@@ -65,17 +57,6 @@ class PictureCacheTest : public ::testing::Test {
         return texels;
     }
 
-    static int MaxDifference(const std::vector<Uint32>& a, const std::vector<Uint32>& b) {
-        int most = 0;
-        for (std::size_t i = 0; i < a.size(); ++i)
-            for (int shift : {0, 8, 16})
-                most = std::max(most, std::abs(static_cast<int>((a[i] >> shift) & 0xFF) -
-                                               static_cast<int>((b[i] >> shift) & 0xFF)));
-        return most;
-    }
-
-    std::unique_ptr<WindowFixture> _fixture;
-    SDL_Renderer* _renderer = nullptr;
     std::vector<SDL_Texture*> _textures;
 };
 
@@ -116,7 +97,7 @@ TEST_F(PictureCacheTest, ABakedPictureDrawsAsSdlsTintedStretchedCopy) {
             SDL_SetTextureAlphaMod(baked, alpha);
             SDL_RenderCopy(_renderer, baked, nullptr, &c.at);
         });
-        EXPECT_LE(MaxDifference(sdl, cached), 2);
+        EXPECT_LE(MaxChannelDifference(sdl, cached), 2);
         EXPECT_EQ(cache.Get(source, c.sourceWidth, c.at.w, c.at.h, c.tint, c.flipX, c.flipY), baked)
             << "drawn again, the same picture";
     }

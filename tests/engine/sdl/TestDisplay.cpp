@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -247,6 +248,24 @@ int WindowFixture::CountNear(float x, float y, float w, float h, Pixel wanted,
         }
     }
     return count;
+}
+
+int MaxChannelDifference(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b) {
+    int most = 0;
+    for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+        for (int shift : {0, 8, 16})
+            most = std::max(most, std::abs(static_cast<int>((a[i] >> shift) & 0xFF) -
+                                           static_cast<int>((b[i] >> shift) & 0xFF)));
+    return a.size() == b.size() ? most : 255;
+}
+
+void RendererTest::SetUp() {
+    std::string why;
+    _fixture = WindowFixture::Make(why);
+    if (!_fixture)
+        GTEST_SKIP() << why;
+    _renderer = SDL_GetRenderer(_fixture->GetWindow().Handle());
+    ASSERT_NE(_renderer, nullptr);
 }
 
 bool Near(WindowFixture::Pixel a, WindowFixture::Pixel b, int tolerance) {

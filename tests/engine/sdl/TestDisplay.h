@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include "engine/scene/Application.h"
 #include "engine/sdl/Window.h"
 
+struct SDL_Renderer;
 struct SDL_Surface;
 
 namespace vexor::engine::sdl::test {
@@ -72,6 +74,20 @@ bool Near(WindowFixture::Pixel a, WindowFixture::Pixel b, int tolerance = 40);
 
 // A colour as the pixel it is drawn as.
 WindowFixture::Pixel PixelOf(Color c);
+
+// The largest difference of one colour channel between two runs of 32-bit
+// texels of the same size (the alpha byte left out).
+int MaxChannelDifference(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b);
+
+// A test of the engine's drawing on SDL's own renderer calls: the window
+// and its software renderer, skipped when no window can be opened.
+class RendererTest : public ::testing::Test {
+  protected:
+    void SetUp() override;
+
+    std::unique_ptr<WindowFixture> _fixture;
+    SDL_Renderer* _renderer = nullptr;
+};
 
 struct WindowServices {
     bool platform = true;

@@ -13,17 +13,8 @@
 namespace vexor::engine::sdl::test {
 namespace {
 
-class WindowSurfaceTest : public ::testing::Test {
+class WindowSurfaceTest : public RendererTest {
   protected:
-    void SetUp() override {
-        std::string why;
-        _fixture = WindowFixture::Make(why);
-        if (!_fixture)
-            GTEST_SKIP() << why;
-        _renderer = SDL_GetRenderer(_fixture->GetWindow().Handle());
-        ASSERT_NE(_renderer, nullptr);
-    }
-
     // Stripes of many colours over the whole window.
     void Ground() {
         SDL_RenderSetClipRect(_renderer, nullptr);
@@ -42,18 +33,6 @@ class WindowSurfaceTest : public ::testing::Test {
                              WindowFixture::kWidth * 4);
         return texels;
     }
-
-    static int MaxDifference(const std::vector<Uint32>& a, const std::vector<Uint32>& b) {
-        int most = 0;
-        for (std::size_t i = 0; i < a.size(); ++i)
-            for (int shift : {0, 8, 16})
-                most = std::max(most, std::abs(static_cast<int>((a[i] >> shift) & 0xFF) -
-                                               static_cast<int>((b[i] >> shift) & 0xFF)));
-        return most;
-    }
-
-    std::unique_ptr<WindowFixture> _fixture;
-    SDL_Renderer* _renderer = nullptr;
 };
 
 TEST_F(WindowSurfaceTest, ABlendedFillMatchesSdlsInsideTheClip) {
@@ -74,7 +53,7 @@ TEST_F(WindowSurfaceTest, ABlendedFillMatchesSdlsInsideTheClip) {
         SDL_RenderSetClipRect(_renderer, &clip);
         ASSERT_TRUE(surface.BlendFill(rects, ink));
         // SDL cuts each of its two divisions; this rounds the sum once.
-        EXPECT_LE(MaxDifference(sdl, Read()), 2);
+        EXPECT_LE(MaxChannelDifference(sdl, Read()), 2);
     }
 }
 
@@ -89,7 +68,7 @@ TEST_F(WindowSurfaceTest, IntoATargetTextureTheFillIsLeftToSdl) {
     EXPECT_FALSE(surface.BlendFill({&all, 1}, {0, 0, 0, 200}));
     SDL_SetRenderTarget(_renderer, nullptr);
     SDL_DestroyTexture(target);
-    EXPECT_EQ(MaxDifference(before, Read()), 0) << "nothing drawn";
+    EXPECT_EQ(MaxChannelDifference(before, Read()), 0) << "nothing drawn";
 }
 
 }  // namespace
