@@ -569,7 +569,8 @@ void SceneRenderer::DrawTexture(SDL_Texture* texture, const ScreenRect& rect, Co
     int th = 0;
     SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
     const int sourceWidth = std::max(1, static_cast<int>(std::lround(tw * std::min(fill, 1.0f))));
-    if (angle == 0) {
+    // Any NaN fails the size test too.
+    if (angle == 0 && rect.w * rect.h <= PictureCache::kMaxTexels && rect.w >= 1 && rect.h >= 1) {
         // The software renderer places a copy at whole texels, cut towards 0.
         const int w = static_cast<int>(rect.w * std::min(fill, 1.0f));
         if (SDL_Texture* baked = _pictures.Get(texture, sourceWidth, w, static_cast<int>(rect.h),
