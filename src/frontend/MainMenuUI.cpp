@@ -277,6 +277,10 @@ void MainMenuUI::Start() {
     if (Node* languages = _languageSelection.Get())
         if (Node* toggle = languages->FindChild(LanguageName(static_cast<int>(_chatLanguage))))
             toggle->GetComponent<engine::Toggle>()->SetIsOn(true);
+    // Nothing set in this run would outlive it: the player hears it once.
+    if (const std::string failure = settings.TakeWriteFailure(); !failure.empty())
+        ShowErrorPopup("not saved", "Settings cannot be saved (" + failure +
+                                        "). Changes last until the game closes.");
     if (settings.GetInt(kRateUsDoneKey, 0) == 1)
         HideRateUsAttention();
     else if (Node* attention = _rateUsAttention.Get(); attention && !_rateUsPulse.IsActive())

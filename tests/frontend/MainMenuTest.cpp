@@ -5,8 +5,11 @@
 #include "frontend/MainMenuUI.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 
 #include "core/EventManager.h"
 #include "core/EventNames.h"
@@ -134,6 +137,29 @@ class MainMenuTest : public net::router::testing::RouterSessionTest {
     hud::PopupManager* popups = nullptr;
     UserManager* user = nullptr;
 };
+
+// Settings that cannot be written keep nothing past the run: the menu tells
+// the player once, not again on the next visit.
+TEST_F(MainMenuTest, SettingsThatCannotBeSavedAreToldOnce) {
+    const std::filesystem::path blocker =
+        std::filesystem::temp_directory_path() / ("vexor-menu-" + std::to_string(::getpid()));
+    std::ofstream(blocker) << "a file where the settings folder should be";
+    engine::Settings::SetCurrent(std::make_unique<engine::Settings>(blocker / "settings.json"));
+    EXPECT_FALSE(engine::Settings::Current().SetString("display_name", "Nova"));
+    OpenMenu();
+    ASSERT_NE(OpenGeneric(), nullptr);
+    EXPECT_EQ(OpenGeneric()->CurrentData()->HeaderString.value_or(""), "not saved");
+    EXPECT_NE(PopupMessage().find("Changes last until the game closes."), std::string::npos)
+        << PopupMessage();
+    Confirm();
+    EXPECT_EQ(OpenGeneric(), nullptr);
+
+    ASSERT_TRUE(app.Scenes().Load("MainMenu"));
+    app.Step(0);
+    Advance(1);
+    EXPECT_EQ(OpenGeneric(), nullptr) << "told once a run";
+    std::filesystem::remove(blocker);
+}
 
 TEST_F(MainMenuTest, CodesTypedOrPastedAreLookedUpAsRoomIdsOrRefused) {
     struct Case {

@@ -461,8 +461,13 @@ bool Settings::Save() const {
     return true;
 }
 
+std::string Settings::TakeWriteFailure() {
+    return std::exchange(_writeFailure, {});
+}
+
 bool Settings::Unwritable(std::string_view error) const {
     if (!std::exchange(_saidUnwritable, true)) {
+        _writeFailure = error;
         Log::Error(kTag, error, ": settings, the device id and the account will not be kept ",
                    "after this run");
     }

@@ -66,6 +66,11 @@ class Settings {
     bool SetBool(std::string_view key, bool value);
     bool DeleteKey(std::string_view key);
 
+    // Why the store could not be written, the first time this is asked
+    // after a failed write; empty otherwise and every later time, so the
+    // player is told once.
+    std::string TakeWriteFailure();
+
   private:
     // The JSON document, kept out of this header.
     struct Values;
@@ -86,6 +91,7 @@ class Settings {
     mutable bool _keepOriginal = false;
     mutable bool _moveAside = false;  // the file could not be read: renamed before a rewrite
     mutable bool _saidUnwritable = false;
+    mutable std::string _writeFailure;  // until taken
 };
 
 }  // namespace vexor::engine
