@@ -66,7 +66,7 @@ SDL_Texture* PictureCache::Get(SDL_Texture* source, int sourceWidth, int w, int 
     // Whole, at its own size, untinted and unmirrored it is a plain copy
     // already.
     if ((sourceWidth == tw && w == tw && h == th && rgb == 0xFFFFFF && !flipX && !flipY) ||
-        sourceWidth > tw || _bakesLeft == 0 || !MakeRoom(w * h))
+        sourceWidth > tw || !AskedBefore(key) || _bakesLeft == 0 || !MakeRoom(w * h))
         return nullptr;
     --_bakesLeft;
     SDL_Texture* baked = Bake(key, tint, flipX, flipY);
@@ -81,6 +81,15 @@ SDL_Texture* PictureCache::Get(SDL_Texture* source, int sourceWidth, int w, int 
     }
     _texels += w * h;
     return baked;
+}
+
+bool PictureCache::AskedBefore(const Key& key) {
+    for (const Candidate& candidate : _candidates)
+        if (candidate.key == key && candidate.askedIn + 1 >= _frame)
+            return true;
+    _candidates[_nextCandidate] = {key, _frame};
+    _nextCandidate = (_nextCandidate + 1) % kCandidates;
+    return false;
 }
 
 SDL_Texture* PictureCache::Bake(const Key& key, Color tint, bool flipX, bool flipY) {

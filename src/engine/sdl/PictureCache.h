@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <unordered_map>
@@ -28,6 +30,11 @@ class PictureCache {
     // A frame bakes at most this many, so a new view costs a few frames'
     // slack instead of one long frame.
     static constexpr int kBakesPerFrame = 48;
+    // A picture is baked when it is asked for again within a frame of the
+    // first time: one whose size or tint changes every frame (a pulse, a
+    // fade through tints) would only churn the cache. The last this many
+    // first asks are remembered.
+    static constexpr std::size_t kCandidates = 64;
 
     explicit PictureCache(SDL_Renderer& renderer);
     ~PictureCache();
@@ -65,6 +72,14 @@ class PictureCache {
         std::uint64_t usedIn = 0;
     };
 
+    struct Candidate {
+        Key key;
+        std::uint64_t askedIn = 0;
+    };
+
+    // Whether `key` was asked for this frame or the one before; remembers
+    // it when not.
+    bool AskedBefore(const Key& key);
     SDL_Texture* Bake(const Key& key, Color tint, bool flipX, bool flipY);
     // Frees pictures not drawn this frame, oldest first, until `texels` more
     // fit the budget; false when they cannot. The last one freed leaves its
@@ -79,6 +94,8 @@ class PictureCache {
     std::uint64_t _frame = 1;
     int _texels = 0;
     int _bakesLeft = kBakesPerFrame;
+    std::array<Candidate, kCandidates> _candidates{};
+    std::size_t _nextCandidate = 0;
 };
 
 }  // namespace vexor::engine::sdl

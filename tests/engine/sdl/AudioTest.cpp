@@ -147,7 +147,9 @@ TEST_F(MixerTest, ConvertedClipHoldsOnlyItsSamples) {
     const std::size_t before = Resident();
     ASSERT_TRUE(_backend->LoadClip("long", _dir / "long.wav"));
     const std::size_t grown = Resident() - std::min(before, Resident());
-    EXPECT_LT(static_cast<double>(grown), 1.5 * samples) << grown << " bytes for " << samples;
+    // The fault held some 6x its samples; the audio thread's own pages come
+    // and go meanwhile (1.57x seen on a loaded machine).
+    EXPECT_LT(static_cast<double>(grown), 2 * samples) << grown << " bytes for " << samples;
     ASSERT_TRUE(_backend->ClipLength("long"));
     EXPECT_NEAR(*_backend->ClipLength("long"), kSeconds, 0.01f);
 }

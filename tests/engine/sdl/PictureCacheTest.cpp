@@ -41,6 +41,14 @@ class PictureCacheTest : public RendererTest {
         return t;
     }
 
+    // Asked for twice, as a sprite drawn frame after frame is: the second
+    // ask bakes it.
+    static SDL_Texture* Ask(PictureCache& cache, SDL_Texture* source, int sourceWidth, int w, int h,
+                            Color tint, bool flipX = false, bool flipY = false) {
+        cache.Get(source, sourceWidth, w, h, tint, flipX, flipY);
+        return cache.Get(source, sourceWidth, w, h, tint, flipX, flipY);
+    }
+
     // The texels of a 64 x 48 target after `draw`, on a grey ground.
     template <typename Draw>
     std::vector<Uint32> Drawn(Draw draw) {
@@ -92,7 +100,7 @@ TEST_F(PictureCacheTest, ABakedPictureDrawsAsSdlsTintedStretchedCopy) {
         });
         SDL_Texture* baked = nullptr;
         const auto cached = Drawn([&] {
-            baked = cache.Get(source, c.sourceWidth, c.at.w, c.at.h, c.tint, c.flipX, c.flipY);
+            baked = Ask(cache, source, c.sourceWidth, c.at.w, c.at.h, c.tint, c.flipX, c.flipY);
             ASSERT_NE(baked, nullptr);
             SDL_SetTextureAlphaMod(baked, alpha);
             SDL_RenderCopy(_renderer, baked, nullptr, &c.at);
@@ -108,14 +116,36 @@ TEST_F(PictureCacheTest, OnlyLastingPicturesThatGainAreBaked) {
     SDL_Texture* lasting = Picture(32, 32);
     SDL_Texture* passing = Picture(32, 32, false);
     const Color white{1, 1, 1, 1};
-    EXPECT_EQ(cache.Get(passing, 32, 16, 16, white, false, false), nullptr)
+    EXPECT_EQ(Ask(cache, passing, 32, 16, 16, white), nullptr)
         << "a label or a feed may change or go";
-    EXPECT_EQ(cache.Get(lasting, 32, 32, 32, white, false, false), nullptr)
+    EXPECT_EQ(Ask(cache, lasting, 32, 32, 32, white), nullptr)
         << "at its own size, untinted, SDL copies it plainly";
-    EXPECT_EQ(cache.Get(lasting, 32, 400, 400, white, false, false), nullptr) << "too large";
-    EXPECT_EQ(cache.Get(lasting, 0, 16, 16, white, false, false), nullptr) << "nothing of it";
-    EXPECT_NE(cache.Get(lasting, 32, 32, 32, {1, 0, 0, 1}, false, false), nullptr) << "tinted";
-    EXPECT_NE(cache.Get(lasting, 32, 32, 32, white, true, false), nullptr) << "mirrored";
+    EXPECT_EQ(Ask(cache, lasting, 32, 400, 400, white), nullptr) << "too large";
+    EXPECT_EQ(Ask(cache, lasting, 0, 16, 16, white), nullptr) << "nothing of it";
+    EXPECT_NE(Ask(cache, lasting, 32, 32, 32, {1, 0, 0, 1}), nullptr) << "tinted";
+    EXPECT_NE(Ask(cache, lasting, 32, 32, 32, white, true), nullptr) << "mirrored";
+}
+
+// A picture asked for again a frame later is baked; one whose size changes
+// every frame (a pulsing button) or that comes back only later is not.
+TEST_F(PictureCacheTest, OnlyPicturesAskedForAgainSoonAreBaked) {
+    PictureCache cache(*_renderer);
+    SDL_Texture* source = Picture(64, 64);
+    const Color tint{1, 0.5f, 0.5f, 1};
+    cache.NextFrame();
+    EXPECT_EQ(cache.Get(source, 64, 20, 20, tint, false, false), nullptr) << "the first ask";
+    cache.NextFrame();
+    EXPECT_NE(cache.Get(source, 64, 20, 20, tint, false, false), nullptr) << "a frame later";
+    for (int frame = 0; frame < 10; ++frame) {
+        cache.NextFrame();
+        EXPECT_EQ(cache.Get(source, 64, 30 + frame, 30 + frame, tint, false, false), nullptr)
+            << "pulsing, frame " << frame;
+    }
+    cache.Get(source, 64, 25, 25, tint, false, false);
+    cache.NextFrame();
+    cache.NextFrame();
+    EXPECT_EQ(cache.Get(source, 64, 25, 25, tint, false, false), nullptr) << "two frames later";
+    EXPECT_EQ(cache.Size(), 1u);
 }
 
 TEST_F(PictureCacheTest, AFullCacheFreesWhatEarlierFramesDrewNeverThisFrames) {
@@ -126,7 +156,7 @@ TEST_F(PictureCacheTest, AFullCacheFreesWhatEarlierFramesDrewNeverThisFrames) {
     const auto get = [&](int n) {
         // Each a picture of its own: a tint of its own.
         const Color tint{static_cast<float>(n) / 255, 0, 0, 1};
-        return cache.Get(source, 128, kSide, kSide, tint, false, false);
+        return Ask(cache, source, 128, kSide, kSide, tint);
     };
     cache.NextFrame();
     for (int n = 0; n < kFit; ++n)
@@ -145,7 +175,7 @@ TEST_F(PictureCacheTest, AFrameBakesOnlyItsShare) {
     cache.NextFrame();
     int baked = 0;
     for (int n = 0; n < PictureCache::kBakesPerFrame + 5; ++n)
-        baked += cache.Get(source, 64, 10 + n, 10, {1, 1, 1, 1}, false, false) != nullptr;
+        baked += Ask(cache, source, 64, 10 + n, 10, {1, 1, 1, 1}) != nullptr;
     EXPECT_EQ(baked, PictureCache::kBakesPerFrame);
     cache.NextFrame();
     EXPECT_NE(
