@@ -210,11 +210,11 @@ class StationBench {
             _local = &local->GetNode();
         return OpenPanel(app, why);
     }
-    // The local player a step further along a slow loop around where it
-    // stood: its light and the camera move, so the darkness is cast again.
     // The walk goes round a figure of eight, one lap in this many frames.
     static constexpr float kStride = 0.05f;
     static constexpr int kLapFrames = static_cast<int>(2 * 3.14159265f / kStride) + 1;
+    // The local player a step further along the walk around where it
+    // stood: its light and the camera move, so the darkness is cast again.
     void Walk(int frame) {
         if (!_local)
             return;
@@ -285,7 +285,7 @@ void SceneVsPlainQuads(benchmark::State& state, const char* driver, bool walking
         // to what any place on it needs, as in a match after its first
         // moments.
         int step = 0;
-        for (; walking && step < StationBench::kLapFrames;) {
+        while (walking && step < StationBench::kLapFrames) {
             scene.Walk(++step);
             frame();
         }

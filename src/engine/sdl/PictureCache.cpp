@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include "engine/sdl/RendererKind.h"
 #include "engine/sdl/TargetScope.h"
 #include "engine/sdl/Texels.h"
 
@@ -13,11 +14,6 @@ constexpr char kLasting = 0;
 
 constexpr std::uint32_t kFlipX = 1u << 24;
 constexpr std::uint32_t kFlipY = 1u << 25;
-
-bool IsSoftware(SDL_Renderer& renderer) {
-    SDL_RendererInfo info{};
-    return SDL_GetRendererInfo(&renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
-}
 
 }  // namespace
 
@@ -69,7 +65,7 @@ SDL_Texture* PictureCache::Get(SDL_Texture* source, int sourceWidth, int w, int 
         sourceWidth > tw || !AskedBefore(key) || _bakesLeft == 0 || !MakeRoom(w * h))
         return nullptr;
     --_bakesLeft;
-    SDL_Texture* baked = Bake(key, tint, flipX, flipY);
+    SDL_Texture* baked = Bake(key, th);
     if (!baked)
         return nullptr;
     if (_spare) {
@@ -92,25 +88,25 @@ bool PictureCache::AskedBefore(const Key& key) {
     return false;
 }
 
-SDL_Texture* PictureCache::Bake(const Key& key, Color tint, bool flipX, bool flipY) {
+SDL_Texture* PictureCache::Bake(const Key& key, int sourceHeight) {
     SDL_Texture* baked = SDL_CreateTexture(&_renderer, SDL_PIXELFORMAT_ARGB8888,
                                            SDL_TEXTUREACCESS_TARGET, key.w, key.h);
     if (!baked)
         return nullptr;
     SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
     SDL_GetTextureBlendMode(key.source, &blend);
-    int th = 0;
-    SDL_QueryTexture(key.source, nullptr, nullptr, nullptr, &th);
     bool drawn = false;
     {
         const TargetScope scope(_renderer, baked);
         if (scope.Switched()) {
             // Copied over, its alpha kept: the draw blends the baked picture.
             SDL_SetTextureBlendMode(key.source, SDL_BLENDMODE_NONE);
-            SDL_SetTextureColorMod(key.source, Byte(tint.r), Byte(tint.g), Byte(tint.b));
+            SDL_SetTextureColorMod(key.source, static_cast<Uint8>(key.tint >> 16),
+                                   static_cast<Uint8>(key.tint >> 8), static_cast<Uint8>(key.tint));
             SDL_SetTextureAlphaMod(key.source, 255);
-            const int flip = (flipX ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0);
-            const SDL_Rect part{0, 0, key.sourceWidth, th};
+            const int flip = (key.tint & kFlipX ? SDL_FLIP_HORIZONTAL : 0) |
+                             (key.tint & kFlipY ? SDL_FLIP_VERTICAL : 0);
+            const SDL_Rect part{0, 0, key.sourceWidth, sourceHeight};
             drawn = SDL_RenderCopyEx(&_renderer, key.source, &part, nullptr, 0, nullptr,
                                      static_cast<SDL_RendererFlip>(flip)) == 0;
             SDL_SetTextureBlendMode(key.source, blend);

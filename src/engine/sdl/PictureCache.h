@@ -80,7 +80,8 @@ class PictureCache {
     // Whether `key` was asked for this frame or the one before; remembers
     // it when not.
     bool AskedBefore(const Key& key);
-    SDL_Texture* Bake(const Key& key, Color tint, bool flipX, bool flipY);
+    // The picture the key names, drawn once into a texture of its own.
+    SDL_Texture* Bake(const Key& key, int sourceHeight);
     // Frees pictures not drawn this frame, oldest first, until `texels` more
     // fit the budget; false when they cannot. The last one freed leaves its
     // entry for the new picture, so a steady churn allocates nothing.

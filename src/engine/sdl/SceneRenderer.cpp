@@ -568,11 +568,12 @@ void SceneRenderer::DrawTexture(SDL_Texture* texture, const ScreenRect& rect, Co
     int tw = 0;
     int th = 0;
     SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
-    const int sourceWidth = std::max(1, static_cast<int>(std::lround(tw * std::min(fill, 1.0f))));
+    const float part = std::min(fill, 1.0f);
+    const int sourceWidth = std::max(1, static_cast<int>(std::lround(tw * part)));
     // Any NaN fails the size test too.
     if (angle == 0 && rect.w * rect.h <= PictureCache::kMaxTexels && rect.w >= 1 && rect.h >= 1) {
         // The software renderer places a copy at whole texels, cut towards 0.
-        const int w = static_cast<int>(rect.w * std::min(fill, 1.0f));
+        const int w = static_cast<int>(rect.w * part);
         if (SDL_Texture* baked = _pictures.Get(texture, sourceWidth, w, static_cast<int>(rect.h),
                                                color, flipX, flipY)) {
             SDL_SetTextureAlphaMod(baked, Byte(color.a));
@@ -776,13 +777,14 @@ void SceneRenderer::FillRect(const ScreenRect& rect, Color color, float angle) {
     SDL_SetRenderDrawBlendMode(&_renderer, alpha == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     if (angle == 0) {
         const WindowSurface::Ink ink{Byte(color.r), Byte(color.g), Byte(color.b), alpha};
-        // Whole pixels, cut towards 0, as the software renderer takes them.
-        const SDL_Rect whole{static_cast<int>(rect.x), static_cast<int>(rect.y),
-                             std::max(1, static_cast<int>(rect.w)),
-                             std::max(1, static_cast<int>(rect.h))};
-        if (alpha != 255 && rect.w * rect.h >= kDirectBlendPixels &&
-            _surface.BlendFill({&whole, 1}, ink))
-            return;
+        if (alpha != 255 && rect.w * rect.h >= kDirectBlendPixels) {
+            // Whole pixels, cut towards 0, as the software renderer takes them.
+            const SDL_Rect whole{static_cast<int>(rect.x), static_cast<int>(rect.y),
+                                 std::max(1, static_cast<int>(rect.w)),
+                                 std::max(1, static_cast<int>(rect.h))};
+            if (_surface.BlendFill({&whole, 1}, ink))
+                return;
+        }
         SDL_SetRenderDrawColor(&_renderer, ink.r, ink.g, ink.b, ink.a);
         const SDL_FRect r = ToSdl(rect);
         SDL_RenderFillRectF(&_renderer, &r);

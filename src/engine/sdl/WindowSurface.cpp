@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "engine/sdl/RendererKind.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -58,11 +60,6 @@ void BlendRow(std::uint32_t* row, int count, std::uint64_t inkLow, std::uint64_t
         row[x] = static_cast<std::uint32_t>(Div255((p & kLanes) * keep + inkLow) |
                                             (Div255(((p >> 8) & kLanes) * keep + inkHigh) << 8));
     }
-}
-
-bool IsSoftware(SDL_Renderer& renderer) {
-    SDL_RendererInfo info{};
-    return SDL_GetRendererInfo(&renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ namespace vexor::engine::sdl {
 // fill costs a dozen multiplies a texel: over the darkness and a panel's
 // dimmed backdrop, most of the screen, a large share of a frame. Where the
 // renderer draws straight into that surface, the blend is done here on its
-// texels, two pixels' channels a multiply.
+// texels, several pixels' channels a multiply.
 // Main thread only.
 class WindowSurface {
   public:

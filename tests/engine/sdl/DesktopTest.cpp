@@ -69,17 +69,22 @@ TEST(DesktopTest, DrawsEachEngineFrameAndQuitsWhenTheWindowCloses) {
     app.GetEngine().DestroyAllNodes();
 }
 
+// A 320 x 180 window drawn by `driver` (empty: the one the window picks).
+Result<std::unique_ptr<Window>> SmallWindow(std::string driver = {}) {
+    WindowOptions options;
+    options.width = 320;
+    options.height = 180;
+    options.renderDriver = std::move(driver);
+    return Window::Open(options);
+}
+
 // The software renderer's frames reach the screen without OpenGL: SDL would
 // otherwise turn the window into a GL one to show them through a texture,
 // loading a GL driver that costs more memory than the game itself.
 TEST(WindowTest, SoftwareRendererKeepsTheWindowOffOpenGl) {
     if (!EnsureDisplay())
         GTEST_SKIP() << "no display and no Xvfb";
-    WindowOptions options;
-    options.width = 320;
-    options.height = 180;
-    options.renderDriver = "software";
-    auto window = Window::Open(options);
+    auto window = SmallWindow("software");
     ASSERT_TRUE(window) << window.error();
     TestApplication app;
     window.value()->Render(app.GetEngine());
@@ -99,10 +104,7 @@ TEST(WindowTest, WithoutAGpuTheDefaultRendererIsSoftware) {
         if (node.path().filename().string().starts_with("renderD"))
             GTEST_SKIP() << "this machine has a GPU: " << node.path();
     }
-    WindowOptions options;
-    options.width = 320;
-    options.height = 180;
-    auto window = Window::Open(options);
+    auto window = SmallWindow();
     ASSERT_TRUE(window) << window.error();
     SDL_RendererInfo info{};
     ASSERT_EQ(SDL_GetRendererInfo(SDL_GetRenderer(window.value()->Handle()), &info), 0);
@@ -120,11 +122,7 @@ TEST(WindowTest, LargeBlocksKeepTheirOwnPagesAfterALargerOneWasFreed) {
         GTEST_SKIP() << "the sanitizer's allocator is not glibc's";
     if (!EnsureDisplay())
         GTEST_SKIP() << "no display and no Xvfb";
-    WindowOptions options;
-    options.width = 320;
-    options.height = 180;
-    options.renderDriver = "software";
-    auto window = Window::Open(options);
+    auto window = SmallWindow("software");
     ASSERT_TRUE(window) << window.error();
 
     // Volatile: the compiler would drop a block that is never used.
